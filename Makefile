@@ -1,0 +1,45 @@
+BUILD := build
+FUZZ_SECONDS ?= 60
+CLIENTS := tests/clients/node_modules/.package-lock.json
+CTEST := ctest --output-on-failure --no-tests=error --parallel $(shell nproc)
+
+.PHONY: run test sanitize fuzz bench format test-build
+
+run:
+	@scripts/install-deps run
+	@test -f $(BUILD)/build.ninja || cmake -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	@cmake --build $(BUILD) --target vyr-base
+	@exec $(BUILD)/vyr-base
+
+test: test-build
+	$(CTEST) --test-dir $(BUILD)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: $(CLIENTS)
+	scripts/install-deps
+	cmake -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZERS=address,undefined
+	cmake --build $(BUILD)-sanitize --target vyr_tests
+	ASAN_OPTIONS=detect_leaks=0 $(CTEST) --test-dir $(BUILD)-sanitize
+
+fuzz: test-build
+	mkdir -p $(BUILD)/fuzz/corpus
+	$(BUILD)/fuzz/request_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -verbosity=0 -print_final_stats=1 \
+		-dict=fuzz/request.dict -artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
+
+bench: test-build
+	scripts/install-deps bench
+	bench/health $(BUILD)/vyr-base
+	$(BUILD)/bench/chat_bench
+	$(BUILD)/bench/memory_bench
+
+format:
+	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
+
+test-build: $(CLIENTS)
+	scripts/install-deps
+	cmake -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+	cmake --build $(BUILD)
+
+$(CLIENTS): tests/clients/package-lock.json
+	scripts/install-deps
+	cd tests/clients && npm ci --ignore-scripts --no-audit --no-fund

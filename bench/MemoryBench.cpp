@@ -1,0 +1,89 @@
+// The memory search against the time it takes to read its vectors once, and the load of the index at start.
+
+#include "memory/MemoryIndex.h"
+#include "tests/support/Isolation.h"
+#include "tests/support/Waiting.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <numeric>
+#include <random>
+
+namespace {
+
+constexpr size_t dimensions = 768;
+
+IndexEntry randomEntry(qint64 id)
+{
+    static std::minstd_rand random(1);
+    IndexEntry entry{{.id = id,
+                      .text = QString("A remembered sentence of ordinary length, number %1").arg(id),
+                      .category = "fact",
+                      .source = "conversation",
+                      .importance = float(id % 11) / 10},
+                     Embedding(dimensions)};
+    std::ranges::generate(entry.embedding, [] { return std::uniform_real_distribution<float>(-1, 1)(random); });
+    return entry;
+}
+
+double milliseconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianMilliseconds(const std::function<void()> &work)
+{
+    std::vector<double> times(31);
+    std::ranges::generate(times, [&] { return milliseconds(work); });
+    std::ranges::sort(times);
+    return times[times.size() / 2];
+}
+
+void measureSearch(qint64 count)
+{
+    MemoryCache cache;
+    for (qint64 id = 1; id <= count; ++id) {
+        cache.append(randomEntry(id));
+    }
+    const Embedding query = randomEntry(0).embedding;
+    const double search = medianMilliseconds([&] { std::ignore = cache.search(query, {15, 0.2F}); });
+
+    // memchr is the C library's fastest way through a range of bytes.
+    const std::vector<char> bytes(size_t(count) * dimensions * sizeof(float), 1);
+    const double bound = medianMilliseconds([&] {
+        const void *volatile found = std::memchr(bytes.data(), 0, bytes.size());
+        std::ignore = found;
+    });
+    std::printf("search of %6lld: %6.2f ms; reading as many bytes: %6.2f ms; ratio %.2f (goal at 100000: 1.5)\n", count,
+                search, bound, search / bound);
+}
+
+void measureLoad(qint64 count)
+{
+    {
+        const auto database = MemoryDatabase::open(QDir::homePath() + "/vectors.db");
+        database->exec("BEGIN");
+        for (qint64 id = 1; id <= count; ++id) {
+            std::ignore = database->insert(randomEntry(id));
+        }
+        database->exec("COMMIT");
+    }
+    MemoryIndex index(QDir::homePath());
+    const double load = milliseconds([&] { onServices([&] { return index.initialize(); }); });
+    std::printf("load of %lld: %.0f ms (goal: 3000)\n", index.count(), load);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const Isolation isolation;
+    const QCoreApplication application(argc, argv);
+    measureSearch(10'000);
+    measureSearch(100'000);
+    measureLoad(100'000);
+    Async::shutDown();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/Async.h"
+#include "platform/Files.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <stop_token>
+
+class QNetworkReply;
+
+/// Outbound HTTP. Everything here runs on the service thread.
+namespace Upstream {
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+struct Request {
+    QByteArray method = "GET";
+    QUrl url;
+    Headers headers{};
+    QByteArray body{};
+    /// How long the exchange may stay silent.
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    /// Redirects within the origin only: the headers may carry a key.
+    bool followsRedirects = true;
+    /// When `url` names a numeric address: the host name that its certificate must be valid for.
+    QString peerName{};
+    /// Reading stops here, and the body is cut.
+    qsizetype bodyLimit = std::numeric_limits<qsizetype>::max();
+};
+
+struct Reply {
+    /// 0 when no head arrived.
+    int status = 0;
+    QByteArray body{};
+    QByteArray location{};
+    /// A failure of the transport. An error status is an answer like any other.
+    Failure failure{};
+};
+
+/// Invalid unless the text is a well-formed http or https address.
+[[nodiscard]] QUrl address(const QString &text);
+
+[[nodiscard]] Request jsonPost(const QUrl &url, const QJsonObject &body, std::chrono::milliseconds timeout,
+                               Headers headers = {});
+[[nodiscard]] Headers bearer(const QString &key);
+
+/// One exchange whose answer is read as it arrives. Destroying it, or a stop request, cancels it.
+class Call
+{
+public:
+    explicit Call(const Request &request, std::stop_token stop = {});
+    ~Call();
+    Q_DISABLE_COPY_MOVE(Call)
+
+    /// The status, or 0 when the exchange failed before the head.
+    QCoro::Task<int> status();
+    /// The next bytes of the body; empty at its end and after a failure.
+    QCoro::Task<QByteArray> read();
+    /// The rest of the body, cut at `limit`.
+    QCoro::Task<QByteArray> readUpTo(qsizetype limit);
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    /// Never holds the address, which may carry a token.
+    [[nodiscard]] Failure failure() const;
+
+private:
+    [[nodiscard]] bool hasEnded() const;
+    [[nodiscard]] int receivedStatus() const;
+
+    Async::Event m_progress;
+    std::stop_token m_stop;
+    std::stop_callback<std::function<void()>> m_onStop;
+    Failure m_refusal;
+    QNetworkReply *m_reply = nullptr;
+    /// Counts this call against its manager's connections.
+    std::shared_ptr<const void> m_seat;
+};
+
+/// Sends the request and awaits the whole answer.
+QCoro::Task<Reply> send(Request request, std::stop_token stop = {});
+
+/// The body of a 200 answer. For any other outcome, logs the status or the failure after `logPrefix`.
+QCoro::Task<std::optional<QByteArray>> bodyOrLog(Request request, QString logPrefix);
+
+} // namespace Upstream

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "gateway/HTTPMessage.h"
+
+#include <QCoroTask>
+
+/// What a handler is given: the request, who sent it, and the state that the gateway was started with.
+struct ClientRequest {
+    HTTPRequest http;
+    QString clientIP;
+    QPointer<AppState> appState;
+    /// The body, when it is a JSON object.
+    std::optional<QJsonObject> json{};
+
+    /// A member of the body; undefined when there is none.
+    [[nodiscard]] QJsonValue field(QStringView name) const
+    {
+        return json ? json->value(name) : QJsonValue(QJsonValue::Undefined);
+    }
+};
+
+/// Runs on the service thread.
+using Handler = QCoro::Task<HTTPResponse>(ClientRequest request);

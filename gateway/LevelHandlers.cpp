@@ -1,0 +1,32 @@
+#include "core/Json.h"
+#include "gateway/AccessGuard.h"
+#include "gateway/Handlers.h"
+#include "routing/TelegramBridge.h"
+
+QCoro::Task<HTTPResponse> handleGetLevel(ClientRequest request)
+{
+    const AccessLevel level = co_await withState(request.appState, &AppState::accessLevel);
+    co_return HTTPResponse::json({{"level", rawValue(level)}});
+}
+
+QCoro::Task<HTTPResponse> handleSetLevel(ClientRequest request)
+{
+    const std::optional<AccessLevel> requested = accessLevelFrom(Json::integer(request.field(u"level")).value_or(-1));
+    if (!requested) {
+        co_return HTTPResponse::badRequest("Missing or invalid 'level' (0-5)");
+    }
+    // Compared and set in one step, so that a client can never undo what the user has just lowered.
+    const AccessLevel previous = co_await withState(request.appState, [&](AppState &state) {
+        const AccessLevel current = state.accessLevel();
+        if (*requested <= current) {
+            state.setAccessLevel(*requested);
+        }
+        return current;
+    });
+    if (*requested > previous) {
+        co_return co_await refuseForLevel(*requested, previous, request);
+    }
+    recordGrant(request, AccessLevel::chatOnly, "Level → " + numberAndName(*requested));
+    TelegramBridge::shared().notify("Access level changed to " + numberAndName(*requested));
+    co_return HTTPResponse::json({{"status", "ok"}, {"level", rawValue(*requested)}, {"name", shortName(*requested)}});
+}

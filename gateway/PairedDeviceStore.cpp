@@ -1,0 +1,111 @@
+#include "gateway/PairedDeviceStore.h"
+
+#include "core/AppConfig.h"
+#include "core/Json.h"
+#include "core/KeychainManager.h"
+#include "core/Text.h"
+#include "platform/Log.h"
+
+namespace {
+
+/// Dates in the list count seconds from 1 January 2001, 00:00 UTC.
+constexpr double referenceDateUnixSeconds = 978'307'200;
+
+double toStoredDate(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000 - referenceDateUnixSeconds;
+}
+
+QDateTime fromStoredDate(const QJsonValue &value)
+{
+    constexpr double farAway = 1e11;
+    const double seconds = std::clamp(value.toDouble(), -farAway, farAway) + referenceDateUnixSeconds;
+    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000), Qt::UTC);
+}
+
+QString accountOf(const QString &deviceId)
+{
+    return "device." + deviceId;
+}
+
+QString storedToken(const PairedDevice &device)
+{
+    return KeychainManager::get(accountOf(device.id)).value_or(QString());
+}
+
+QString effectiveToken(const PairedDevice &listed)
+{
+    const QString token = storedToken(listed);
+    return token.isEmpty() ? listed.token : token;
+}
+
+std::optional<QList<PairedDevice>> readList()
+{
+    const QByteArray stored = AppConfig::defaults().value(PreferenceKey::pairedDevices).toByteArray();
+    return Json::records<PairedDevice>(Json::parse(stored));
+}
+
+} // namespace
+
+std::optional<PairedDevice> PairedDevice::fromJson(const QJsonObject &json)
+{
+    if (!json["id"].isString() || !json["name"].isString() || !json["pairedAt"].isDouble()) {
+        return std::nullopt;
+    }
+    const QJsonValue lastSeen = json["lastSeen"];
+    return PairedDevice{json["id"].toString(), json["name"].toString(), json["token"].toString(),
+                        fromStoredDate(json["pairedAt"]),
+                        lastSeen.isDouble() ? std::optional(fromStoredDate(lastSeen)) : std::nullopt};
+}
+
+bool PairedDeviceStore::isAuthorized(const QString &token)
+{
+    return std::ranges::any_of(readList().value_or(QList<PairedDevice>()), [&](const PairedDevice &device) {
+        return Text::matchesSecret(token, effectiveToken(device));
+    });
+}
+
+QList<PairedDevice> PairedDeviceStore::load()
+{
+    std::optional<QList<PairedDevice>> devices = readList();
+    if (!devices) {
+        return {};
+    }
+    bool carriedTokens = false;
+    bool allSecured = true;
+    for (PairedDevice &device : *devices) {
+        if (!device.token.isEmpty()) {
+            carriedTokens = true;
+            allSecured &=
+                KeychainManager::adopt(device.token, accountOf(device.id)) != KeychainManager::Adoption::failed;
+        }
+        device.token = effectiveToken(device);
+    }
+    Log::line(QString("[Pairing] Loaded %1 paired device(s)").arg(devices->size()));
+    if (carriedTokens && allSecured) {
+        save(*devices);
+    }
+    return *devices;
+}
+
+bool PairedDeviceStore::save(const QList<PairedDevice> &devices)
+{
+    QJsonArray list;
+    for (const PairedDevice &device : devices) {
+        QJsonObject entry{{"id", device.id}, {"name", device.name}, {"pairedAt", toStoredDate(device.pairedAt)}};
+        if (device.lastSeen) {
+            entry.insert("lastSeen", toStoredDate(*device.lastSeen));
+        }
+        // Only a token from an older list that the secret store would not take: the list is all it has.
+        if (!device.token.isEmpty() && storedToken(device).isEmpty()) {
+            entry.insert("token", device.token);
+        }
+        list.append(entry);
+    }
+    return AppConfig::defaults().set(PreferenceKey::pairedDevices, Json::compact(list));
+}
+
+bool PairedDeviceStore::storeToken(const QString &deviceId, const QString &token)
+{
+    return KeychainManager::set(token, accountOf(deviceId));
+}

@@ -1,0 +1,65 @@
+#include "core/Json.h"
+#include "gateway/AccessGuard.h"
+#include "gateway/Handlers.h"
+#include "gateway/PairingManager.h"
+#include "gateway/SlidingWindow.h"
+#include "routing/TelegramBridge.h"
+
+namespace {
+
+/// Nothing when the client has guessed wrong too often. Checking, trying and counting are one step on the UI
+/// thread, so guesses sent all at once are counted like any others.
+std::optional<PairingManager::Attempt> tryToPair(const QString &clientIP, const QString &code, const QString &name)
+{
+    constexpr qsizetype maxFailures = 5;
+    static SlidingWindow failures;
+
+    if (failures.count(clientIP) >= maxFailures) {
+        return std::nullopt;
+    }
+    PairingManager::Attempt attempt = PairingManager::shared().pair(code, name);
+    if (attempt.outcome == PairingManager::Outcome::wrongCode) {
+        failures.record(clientIP);
+    }
+    return attempt;
+}
+
+} // namespace
+
+QCoro::Task<HTTPResponse> handlePair(ClientRequest request)
+{
+    const std::optional<QString> code = Json::text(request.field(u"code"));
+    const std::optional<QString> deviceName = Json::text(request.field(u"deviceName"));
+    if (!code || !deviceName) {
+        co_return HTTPResponse::badRequest("Missing 'code' or 'deviceName'");
+    }
+
+    const auto attempt = co_await Async::onUiThread([&] { return tryToPair(request.clientIP, *code, *deviceName); });
+    if (!attempt) {
+        co_await recordRefusal(request, AccessLevel::chatOnly, "Rate limited");
+        co_return HTTPResponse::rateLimited();
+    }
+    if (attempt->outcome == PairingManager::Outcome::wrongCode) {
+        co_await recordRefusal(request, AccessLevel::chatOnly, "Invalid pairing code");
+        co_return HTTPResponse::forbidden("Invalid or expired pairing code");
+    }
+    if (attempt->outcome == PairingManager::Outcome::notStored) {
+        co_await recordRefusal(request, AccessLevel::chatOnly, "Pairing not stored");
+        co_return HTTPResponse::serverError("The pairing could not be stored");
+    }
+
+    const PairedDevice &device = attempt->device;
+    recordGrant(request, AccessLevel::chatOnly, "Paired: " + device.name);
+    TelegramBridge::shared().notify("Device paired: " + device.name);
+    co_return HTTPResponse::json({{"deviceId", device.id}, {"token", device.token}});
+}
+
+QCoro::Task<HTTPResponse> handlePairVerify(ClientRequest request)
+{
+    const std::optional<QString> token = Json::text(request.field(u"token"));
+    if (!token) {
+        co_return HTTPResponse::badRequest("Missing 'token'");
+    }
+    const bool valid = co_await Async::onUiThread([&] { return PairingManager::shared().verifyToken(*token); });
+    co_return HTTPResponse::json({{"valid", valid}});
+}

@@ -1,0 +1,140 @@
+#include "gateway/PairingManager.h"
+
+#include "core/AppConfig.h"
+#include "core/Text.h"
+#include "platform/Host.h"
+#include "platform/Log.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr auto bonjourType = "_vyr-base._tcp";
+
+QString drawCode()
+{
+    constexpr QStringView alphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString code(6, Qt::Uninitialized);
+    std::ranges::generate(code, [&] { return alphabet[QRandomGenerator::system()->bounded(int(alphabet.size()))]; });
+    return code;
+}
+
+/// The name comes from a stranger and goes on to logs, screens and Telegram.
+QString displayable(QString deviceName)
+{
+    constexpr qsizetype maxLength = 64;
+    deviceName.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    // Counted in code points: one visible character can hold any number of combining marks.
+    const QList<uint> codePoints = deviceName.toUcs4();
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()),
+                             std::min(codePoints.size(), maxLength));
+}
+
+} // namespace
+
+PairingManager &PairingManager::shared()
+{
+    static auto *const manager = new PairingManager;
+    return *manager;
+}
+
+PairingManager::PairingManager(Clock now, std::chrono::milliseconds codeValidity)
+    : m_now(std::move(now))
+    , m_pairedDevices(PairedDeviceStore::load())
+{
+    m_codeTimer.setSingleShot(true);
+    m_codeTimer.setTimerType(Qt::PreciseTimer);
+    m_codeTimer.setInterval(codeValidity);
+    connect(&m_codeTimer, &QTimer::timeout, this, &PairingManager::expireCode);
+}
+
+void PairingManager::generateCode(const QString &host, quint16 port)
+{
+    m_pairingCode = drawCode();
+    m_qrString = "vyr://pair?host=" + host + "&port=" + QString::number(port) + "&code=" + m_pairingCode;
+    m_codeDeadline = m_now().addMSecs(m_codeTimer.interval());
+    m_codeTimer.start();
+    Log::line(QString::asprintf("[Pairing] Code generated:  — expires in %.1fs", m_codeTimer.interval() / 1000.0));
+    Q_EMIT offerChanged();
+}
+
+void PairingManager::expireCode()
+{
+    m_pairingCode.clear();
+    m_qrString.clear();
+    m_codeTimer.stop();
+    Log::line("[Pairing] Code expired");
+    Q_EMIT offerChanged();
+}
+
+PairingManager::Attempt PairingManager::pair(const QString &code, const QString &deviceName)
+{
+    const QDateTime now = m_now();
+    if (pairingActive() && now >= m_codeDeadline) {
+        expireCode();
+    }
+    if (!Text::matchesSecret(code.toUpper(), m_pairingCode)) {
+        Log::line("[Pairing] Code mismatch or expired");
+        return {Outcome::wrongCode};
+    }
+
+    const PairedDevice device{Text::uuid(), displayable(deviceName), AppConfig::generateToken(), now, now};
+    if (!PairedDeviceStore::storeToken(device.id, device.token)) {
+        return {Outcome::notStored};
+    }
+    if (!PairedDeviceStore::save(m_pairedDevices + QList{device})) {
+        PairedDeviceStore::storeToken(device.id, {});
+        return {Outcome::notStored};
+    }
+    m_pairedDevices.append(device);
+    Q_EMIT pairedDevicesChanged();
+    expireCode();
+    Log::line("[Pairing] ✅ Paired '" + device.name + "' → " + device.id);
+    return {Outcome::paired, device};
+}
+
+bool PairingManager::verifyToken(const QString &token)
+{
+    const auto device = std::ranges::find_if(
+        m_pairedDevices, [&](const PairedDevice &candidate) { return Text::matchesSecret(token, candidate.token); });
+    if (device == m_pairedDevices.end()) {
+        return false;
+    }
+    device->lastSeen = m_now();
+    PairedDeviceStore::save(m_pairedDevices);
+    Q_EMIT pairedDevicesChanged();
+    return true;
+}
+
+void PairingManager::unpair(const QString &deviceId)
+{
+    m_pairedDevices.removeIf([&](const PairedDevice &device) { return device.id == deviceId; });
+    PairedDeviceStore::storeToken(deviceId, {});
+    PairedDeviceStore::save(m_pairedDevices);
+    Log::line("[Pairing] Removed device " + deviceId);
+    Q_EMIT pairedDevicesChanged();
+}
+
+void PairingManager::startAdvertising(quint16 port)
+{
+    QString computerName = Host::computerName();
+    if (computerName.isEmpty()) {
+        computerName = "Linux";
+    }
+    const QString name = "VYR Base (" + computerName + ')';
+    const QByteArrayList txtRecord{QByteArray("version=") + AppConfig::version, "platform=linux",
+                                   "name=" + computerName.toUtf8()};
+    m_netService.reset();
+    m_netService = ServiceAdvertiser::publish({name, bonjourType, port, txtRecord}, [](const QString &description) {
+        Log::line("[Pairing] Bonjour: not advertising — Avahi: " + description);
+    });
+    if (m_netService) {
+        Log::line("[Pairing] Bonjour: advertising " + name + " on port " + QString::number(port));
+    }
+}
+
+void PairingManager::stopAdvertising()
+{
+    m_netService.reset();
+    Log::line("[Pairing] Bonjour: stopped advertising");
+}

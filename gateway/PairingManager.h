@@ -1,0 +1,68 @@
+#pragma once
+
+#include "gateway/PairedDeviceStore.h"
+#include "platform/ServiceAdvertiser.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+/// The pairing code on offer, the paired devices, and the gateway's advert on the local network.
+/// Lives on the UI thread.
+class PairingManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY offerChanged FINAL)
+    Q_PROPERTY(bool pairingActive READ pairingActive NOTIFY offerChanged FINAL)
+    Q_PROPERTY(QString qrString READ qrString NOTIFY offerChanged FINAL)
+    Q_PROPERTY(QList<PairedDevice> pairedDevices READ pairedDevices NOTIFY pairedDevicesChanged FINAL)
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    enum class Outcome { paired, wrongCode, notStored };
+    struct Attempt {
+        Outcome outcome = Outcome::wrongCode;
+        /// Set when paired.
+        PairedDevice device{};
+    };
+
+    static PairingManager &shared();
+
+    /// Loads the stored devices. The clock is the wall clock, which unlike a timer runs on while the machine sleeps.
+    explicit PairingManager(Clock now = &QDateTime::currentDateTimeUtc,
+                            std::chrono::milliseconds codeValidity = std::chrono::seconds(300));
+
+    [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
+    [[nodiscard]] bool pairingActive() const { return !m_pairingCode.isEmpty(); }
+    [[nodiscard]] QString qrString() const { return m_qrString; }
+    [[nodiscard]] QList<PairedDevice> pairedDevices() const { return m_pairedDevices; }
+
+    /// Offers a new code in place of the current one.
+    Q_INVOKABLE void generateCode(const QString &host, quint16 port);
+    Q_INVOKABLE void expireCode();
+
+    /// The code is used up only when the device has been stored.
+    [[nodiscard]] Attempt pair(const QString &code, const QString &deviceName);
+    /// Also notes when the device was last seen.
+    [[nodiscard]] bool verifyToken(const QString &token);
+    Q_INVOKABLE void unpair(const QString &deviceId);
+
+    void startAdvertising(quint16 port);
+    void stopAdvertising();
+
+Q_SIGNALS:
+    void offerChanged();
+    void pairedDevicesChanged();
+
+private:
+    const Clock m_now;
+    QString m_pairingCode;
+    QString m_qrString;
+    QDateTime m_codeDeadline;
+    QTimer m_codeTimer;
+    QList<PairedDevice> m_pairedDevices;
+    std::unique_ptr<ServiceAdvertiser> m_netService;
+};

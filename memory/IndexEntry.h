@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+using Embedding = std::vector<float>;
+
+/// One remembered text.
+struct Memory {
+    qint64 id = 0;
+    QString text;
+    QString category;
+    QString source;
+    QDateTime timestamp = QDateTime::currentDateTimeUtc();
+    /// From 0 to 1.
+    float importance = 0.5F;
+};
+
+struct IndexEntry : Memory {
+    Embedding embedding;
+};
+
+struct SearchResult : Memory {
+    float score = 0;
+};

@@ -1,0 +1,131 @@
+#include "memory/MemoryCache.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr float similarityWeight = 0.7F;
+constexpr float importanceWeight = 0.3F;
+
+float normOf(const Embedding &vector)
+{
+    return std::sqrt(std::inner_product(vector.begin(), vector.end(), vector.begin(), 0.0F));
+}
+
+} // namespace
+
+size_t MemoryCache::Matrix::store(const Embedding &vector)
+{
+    if (m_freeSlots.empty()) {
+        if (m_slotCount % lanes == 0) {
+            m_blocks.emplace_back(vector.size());
+        }
+        m_freeSlots.push_back(m_slotCount++);
+    }
+    const size_t slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+
+    std::vector<Components> &block = m_blocks[slot / lanes];
+    for (size_t i = 0; i < vector.size(); ++i) {
+        block[i][slot % lanes] = vector[i];
+    }
+    return slot;
+}
+
+std::vector<float> MemoryCache::Matrix::dotProducts(const Embedding &query) const
+{
+    std::vector<float> products;
+    products.reserve(m_blocks.size() * lanes);
+    for (const std::vector<Components> &block : m_blocks) {
+        Components sums{};
+        for (size_t i = 0; i < query.size(); ++i) {
+            for (size_t lane = 0; lane < lanes; ++lane) {
+                sums[lane] += query[i] * block[i][lane];
+            }
+        }
+        products.insert(products.end(), sums.begin(), sums.end());
+    }
+    return products;
+}
+
+CategoryCounts MemoryCache::categoryCounts() const
+{
+    CategoryCounts counts;
+    for (const Memory &memory : m_memories) {
+        ++counts[memory.category];
+    }
+    return counts;
+}
+
+QList<qint64> MemoryCache::idsBelow(float importance) const
+{
+    QList<qint64> ids;
+    for (const Memory &memory : m_memories) {
+        if (memory.importance < importance) {
+            ids.append(memory.id);
+        }
+    }
+    return ids;
+}
+
+void MemoryCache::append(const IndexEntry &entry)
+{
+    const Embedding &vector = entry.embedding;
+    m_rows.push_back(
+        {vector.size(), m_matricesByLength[vector.size()].store(vector), normOf(vector), entry.importance});
+    m_memories.push_back(entry);
+}
+
+void MemoryCache::remove(const QList<qint64> &ids)
+{
+    const QSet<qint64> removed(ids.begin(), ids.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_memories.size(); ++i) {
+        if (removed.contains(m_memories[i].id)) {
+            m_matricesByLength[m_rows[i].length].release(m_rows[i].slot);
+        } else {
+            std::swap(m_memories[kept], m_memories[i]);
+            m_rows[kept++] = m_rows[i];
+        }
+    }
+    m_memories.resize(kept);
+    m_rows.resize(kept);
+}
+
+QList<SearchResult> MemoryCache::search(const Embedding &query, const SearchLimits &limits) const
+{
+    const auto matrix = m_matricesByLength.find(query.size());
+    const std::vector<float> products =
+        matrix == m_matricesByLength.end() ? std::vector<float>() : matrix->second.dotProducts(query);
+    const float queryNorm = normOf(query);
+
+    struct Hit {
+        float score;
+        size_t position;
+    };
+    std::vector<Hit> hits;
+    for (size_t position = 0; position < m_rows.size(); ++position) {
+        const Row &row = m_rows[position];
+        const float norms = row.length == query.size() ? queryNorm * row.norm : 0;
+        const float similarity = norms > 0 ? products[row.slot] / norms * similarityWeight : 0;
+        const float score = similarity + row.importance * importanceWeight;
+        if (score >= limits.minScore
+            && (!limits.categories || limits.categories->contains(m_memories[position].category))) {
+            hits.push_back({score, position});
+        }
+    }
+
+    const auto end = hits.begin() + std::clamp<qint64>(limits.topK, 0, std::ssize(hits));
+    std::partial_sort(hits.begin(), end, hits.end(), [](const Hit &a, const Hit &b) {
+        return a.score != b.score ? a.score > b.score : a.position < b.position;
+    });
+    QList<SearchResult> results;
+    std::transform(hits.begin(), end, std::back_inserter(results), [&](const Hit &hit) {
+        return SearchResult{m_memories[hit.position], hit.score};
+    });
+    return results;
+}

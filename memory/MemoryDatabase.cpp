@@ -1,0 +1,223 @@
+#include "memory/MemoryDatabase.h"
+
+#include "core/Text.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr std::array setUp{
+    "PRAGMA journal_mode=WAL",
+    "PRAGMA synchronous=NORMAL",
+    "CREATE TABLE IF NOT EXISTS memories ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "text TEXT NOT NULL, "
+    "category TEXT NOT NULL DEFAULT 'fact', "
+    "source TEXT NOT NULL DEFAULT 'conversation', "
+    "timestamp TEXT NOT NULL, "
+    "importance REAL NOT NULL DEFAULT 0.5, "
+    "embedding BLOB NOT NULL, "
+    "text_hash TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS idx_category ON memories(category)",
+    "CREATE INDEX IF NOT EXISTS idx_hash ON memories(text_hash)",
+    "CREATE INDEX IF NOT EXISTS idx_importance ON memories(importance DESC)",
+};
+
+QString normalised(const QString &text)
+{
+    return text.toLower().trimmed();
+}
+
+/// One that could not be prepared fails at its first step.
+class Statement
+{
+public:
+    Statement(sqlite3 *connection, const char *sql) { sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Q_DISABLE_COPY_MOVE(Statement)
+
+    /// Starts over with these parameters.
+    template<typename... Values>
+    Statement &with(const Values &...values)
+    {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            int position = 0;
+            (bind(++position, values), ...);
+        }
+        return *this;
+    }
+
+    int step() { return m_statement ? sqlite3_step(m_statement) : SQLITE_ERROR; }
+
+    [[nodiscard]] qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    [[nodiscard]] double real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+    [[nodiscard]] QString text(int column) const
+    {
+        const unsigned char *bytes = sqlite3_column_text(m_statement, column);
+        return QString::fromUtf8(reinterpret_cast<const char *>(bytes), sqlite3_column_bytes(m_statement, column));
+    }
+
+    void readEmbedding(int column, Embedding &embedding) const
+    {
+        const void *bytes = sqlite3_column_blob(m_statement, column);
+        embedding.resize(size_t(sqlite3_column_bytes(m_statement, column)) / sizeof(float));
+        if (!embedding.empty()) {
+            qFromLittleEndian<float>(bytes, std::ssize(embedding), embedding.data());
+        }
+    }
+
+private:
+    void bind(int position, qint64 value) { sqlite3_bind_int64(m_statement, position, value); }
+    void bind(int position, double value) { sqlite3_bind_double(m_statement, position, value); }
+
+    void bind(int position, const QString &value)
+    {
+        const QByteArray bytes = value.toUtf8();
+        sqlite3_bind_text64(m_statement, position, bytes.constData(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+
+    void bind(int position, const Embedding &value)
+    {
+        QByteArray bytes(qsizetype(value.size() * sizeof(float)), Qt::Uninitialized);
+        if (!value.empty()) {
+            qToLittleEndian<float>(value.data(), std::ssize(value), bytes.data());
+        }
+        sqlite3_bind_blob64(m_statement, position, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    }
+
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<MemoryDatabase> MemoryDatabase::open(const QString &path)
+{
+    // SQLite would create the file readable by everyone. Its journal files take this one's permissions.
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor(::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)).close();
+
+    sqlite3 *connection = nullptr;
+    const int status = sqlite3_open_v2(name, &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<MemoryDatabase> database(new MemoryDatabase(connection));
+    if (status != SQLITE_OK) {
+        Log::line("[MemoryIndex] Failed to open database: " + path);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(connection, 2000);
+    for (const char *sql : setUp) {
+        database->exec(sql);
+    }
+    return database;
+}
+
+MemoryDatabase::MemoryDatabase(sqlite3 *connection)
+    : m_connection(connection)
+{
+}
+
+MemoryDatabase::~MemoryDatabase()
+{
+    sqlite3_close(m_connection);
+}
+
+bool MemoryDatabase::loadAllEntries(const std::function<void(const IndexEntry &)> &visit)
+{
+    Statement rows(m_connection,
+                   "SELECT id, text, category, source, timestamp, importance, embedding FROM memories ORDER BY id");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IndexEntry entry;
+    int status = SQLITE_OK;
+    while ((status = rows.step()) == SQLITE_ROW) {
+        entry.id = rows.integer(0);
+        entry.text = rows.text(1);
+        entry.category = rows.text(2);
+        entry.source = rows.text(3);
+        entry.timestamp = Text::parseIsoDate(rows.text(4)).value_or(now);
+        entry.importance = float(rows.real(5));
+        rows.readEmbedding(6, entry.embedding);
+        visit(entry);
+    }
+    if (status != SQLITE_DONE) {
+        logError();
+    }
+    return status == SQLITE_DONE;
+}
+
+bool MemoryDatabase::isDuplicate(const QString &text)
+{
+    // The hash is weak enough for two short texts to share one.
+    Statement candidates(m_connection, "SELECT text FROM memories WHERE text_hash = ?");
+    candidates.with(textHash(text));
+    while (candidates.step() == SQLITE_ROW) {
+        if (normalised(candidates.text(0)) == normalised(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<qint64> MemoryDatabase::insert(const IndexEntry &entry)
+{
+    Statement insertion(m_connection,
+                        "INSERT INTO memories (text, category, source, timestamp, importance, embedding, text_hash) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    insertion.with(entry.text, entry.category, entry.source, Text::isoDate(entry.timestamp), double(entry.importance),
+                   entry.embedding, textHash(entry.text));
+    if (insertion.step() != SQLITE_DONE) {
+        logError();
+        return std::nullopt;
+    }
+    return sqlite3_last_insert_rowid(m_connection);
+}
+
+std::optional<qint64> MemoryDatabase::remove(const QList<qint64> &ids)
+{
+    if (!exec("BEGIN IMMEDIATE")) {
+        return std::nullopt;
+    }
+    Statement deletion(m_connection, "DELETE FROM memories WHERE id = ?");
+    qint64 deleted = 0;
+    const bool allDone = std::ranges::all_of(ids, [&](qint64 id) {
+        const bool done = deletion.with(id).step() == SQLITE_DONE;
+        deleted += sqlite3_changes(m_connection);
+        return done;
+    });
+    if (!allDone) {
+        logError();
+    } else if (exec("COMMIT")) {
+        return deleted;
+    }
+    sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    return std::nullopt;
+}
+
+bool MemoryDatabase::exec(const char *sql)
+{
+    const bool done = sqlite3_exec(m_connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!done) {
+        logError();
+    }
+    return done;
+}
+
+QString MemoryDatabase::textHash(const QString &text)
+{
+    quint64 hash = 5381;
+    for (const char byte : normalised(text).toUtf8()) {
+        hash = hash * 33 + uchar(byte);
+    }
+    return QString::number(hash, 16);
+}
+
+void MemoryDatabase::logError()
+{
+    Log::line(QString("[MemoryIndex] SQL error: ") + sqlite3_errmsg(m_connection));
+}

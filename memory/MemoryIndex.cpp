@@ -1,0 +1,175 @@
+#include "memory/MemoryIndex.h"
+
+#include "core/Json.h"
+#include "core/LocalModelServer.h"
+#include "core/Text.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+namespace {
+
+QCoro::Task<std::optional<Embedding>> embed(QString text)
+{
+    const Upstream::Reply reply = co_await LocalModelServer::embed(text);
+    if (reply.failure) {
+        Log::line("[MemoryIndex] Embed error: " + *reply.failure);
+        co_return std::nullopt;
+    }
+    const QJsonValue first = Json::parse(reply.body)["embeddings"][0];
+    if (reply.status != 200 || !first.isArray()) {
+        co_return std::nullopt;
+    }
+    Embedding embedding;
+    for (const QJsonValue component : first.toArray()) {
+        if (!component.isDouble()) {
+            co_return std::nullopt;
+        }
+        embedding.push_back(float(component.toDouble()));
+    }
+    co_return embedding;
+}
+
+} // namespace
+
+MemoryIndex &MemoryIndex::shared()
+{
+    static auto *const index = new MemoryIndex(Paths::memoryFolder());
+    return *index;
+}
+
+MemoryIndex::MemoryIndex(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::optional<float> MemoryIndex::validImportance(double importance)
+{
+    const bool isFinite = std::abs(importance) <= double(std::numeric_limits<float>::max());
+    return isFinite ? std::optional(std::clamp(float(importance), 0.0F, 1.0F)) : std::nullopt;
+}
+
+template<typename Work>
+QCoro::Task<std::invoke_result_t<Work>> MemoryIndex::withDatabase(Work work)
+{
+    const auto turn = co_await m_databaseTurn.lock();
+    co_return co_await Async::onPool(std::move(work));
+}
+
+QCoro::Task<> MemoryIndex::initialize()
+{
+    m_isReady = co_await withDatabase([this] {
+        if (m_database) {
+            return true;
+        }
+        Files::makePrivateFolder(m_folder);
+        std::unique_ptr<MemoryDatabase> database = MemoryDatabase::open(m_folder + "/vectors.db");
+        MemoryCache loaded;
+        if (!database || !database->loadAllEntries([&](const IndexEntry &entry) { loaded.append(entry); })) {
+            return false;
+        }
+        m_database = std::move(database);
+        changeCache([&](MemoryCache &cache) { cache = std::move(loaded); });
+        Log::line(QString("[MemoryIndex] Ready — %1 memories indexed").arg(count()));
+        return true;
+    });
+}
+
+QCoro::Task<CategoryCounts> MemoryIndex::categoryCounts() const
+{
+    co_return co_await Async::onPool([this] {
+        const std::shared_lock lock(m_cacheMutex);
+        return m_cache.categoryCounts();
+    });
+}
+
+QCoro::Task<std::optional<qint64>> MemoryIndex::add(Memory memory)
+{
+    const std::optional<float> importance = validImportance(memory.importance);
+    if (!m_isReady || !importance || memory.text.trimmed().isEmpty()
+        || co_await withDatabase([&] { return m_database->isDuplicate(memory.text); })) {
+        co_return std::nullopt;
+    }
+    std::optional<Embedding> embedding = co_await embed(memory.text);
+    if (!embedding) {
+        Log::line("[MemoryIndex] Embedding failed for: " + Text::firstCharacters(memory.text, 60) + "...");
+        co_return std::nullopt;
+    }
+
+    IndexEntry entry{std::move(memory), std::move(*embedding)};
+    entry.importance = *importance;
+    co_return co_await withDatabase([&] {
+        // Another add may have stored the same text while we waited for the embedding.
+        const std::optional<qint64> id = m_database->isDuplicate(entry.text) ? std::nullopt : m_database->insert(entry);
+        if (id) {
+            entry.id = *id;
+            changeCache([&](MemoryCache &cache) { cache.append(entry); });
+        }
+        return id;
+    });
+}
+
+QCoro::Task<qint64> MemoryIndex::addAll(QList<Memory> memories)
+{
+    qint64 stored = 0;
+    for (Memory &memory : memories) {
+        if (co_await add(std::move(memory))) {
+            ++stored;
+        }
+    }
+    co_return stored;
+}
+
+QCoro::Task<QList<SearchResult>> MemoryIndex::search(QString query, SearchLimits limits) const
+{
+    if (!m_isReady || query.isEmpty()) {
+        co_return {};
+    }
+    const std::optional<Embedding> embedding = co_await embed(query);
+    if (!embedding) {
+        Log::line("[MemoryIndex] Query embedding failed");
+        co_return {};
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QList<SearchResult> results = co_await Async::onPool([&] {
+        const std::shared_lock lock(m_cacheMutex);
+        return m_cache.search(*embedding, limits);
+    });
+    Log::line(QString("[MemoryIndex] Search completed in %1ms — %2 results")
+                  .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1)
+                  .arg(results.size()));
+    co_return results;
+}
+
+QCoro::Task<bool> MemoryIndex::remove(qint64 id)
+{
+    return withDatabase([this, id] { return removeRows({id}).has_value(); });
+}
+
+QCoro::Task<> MemoryIndex::purgeBelow(float importance)
+{
+    return withDatabase([this, importance] {
+        const qint64 purged = removeRows(m_cache.idsBelow(importance)).value_or(0);
+        Log::line(QString("[MemoryIndex] Purged %1 low-importance memories").arg(purged));
+    });
+}
+
+std::optional<qint64> MemoryIndex::removeRows(const QList<qint64> &ids)
+{
+    const std::optional<qint64> deleted = m_database ? m_database->remove(ids) : std::nullopt;
+    if (deleted) {
+        changeCache([&](MemoryCache &cache) { cache.remove(ids); });
+    }
+    return deleted;
+}
+
+void MemoryIndex::changeCache(const std::function<void(MemoryCache &)> &change)
+{
+    const std::unique_lock lock(m_cacheMutex);
+    change(m_cache);
+    m_count = m_cache.size();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "memory/MemoryCache.h"
+#include "memory/MemoryDatabase.h"
+#include "platform/Async.h"
+
+#include <atomic>
+#include <shared_mutex>
+
+/// The memories that can be searched by meaning: stored in SQLite, and searched in a copy held in memory.
+/// Called on the service thread; it does its work on the pool.
+class MemoryIndex
+{
+public:
+    static MemoryIndex &shared();
+
+    explicit MemoryIndex(QString folder);
+
+    /// The importance clamped to 0…1; nothing when it is not a finite 32-bit number.
+    [[nodiscard]] static std::optional<float> validImportance(double importance);
+
+    /// Opens the database and loads it. Until that has succeeded, nothing is added or found.
+    QCoro::Task<> initialize();
+    [[nodiscard]] bool isReady() const { return m_isReady; }
+
+    [[nodiscard]] qsizetype count() const { return m_count; }
+    QCoro::Task<CategoryCounts> categoryCounts() const;
+
+    /// The new memory's id. Nothing when its text is blank, stored already or cannot be embedded.
+    QCoro::Task<std::optional<qint64>> add(Memory memory);
+    /// Adds them one after another, and answers how many were stored.
+    QCoro::Task<qint64> addAll(QList<Memory> memories);
+    QCoro::Task<QList<SearchResult>> search(QString query, SearchLimits limits) const;
+
+    /// Answers whether no memory has this id any more.
+    QCoro::Task<bool> remove(qint64 id);
+    QCoro::Task<> purgeBelow(float importance);
+
+private:
+    /// Runs `work` on the pool as the only user of the database and the only writer of the cache.
+    template<typename Work>
+    QCoro::Task<std::invoke_result_t<Work>> withDatabase(Work work);
+
+    /// The database changes first, and the cache only when that succeeded.
+    std::optional<qint64> removeRows(const QList<qint64> &ids);
+    void changeCache(const std::function<void(MemoryCache &)> &change);
+
+    const QString m_folder;
+    bool m_isReady = false;
+    Async::Mutex m_databaseTurn;
+    std::unique_ptr<MemoryDatabase> m_database;
+    mutable std::shared_mutex m_cacheMutex;
+    MemoryCache m_cache;
+    std::atomic<qsizetype> m_count = 0;
+};

@@ -1,0 +1,171 @@
+#include "memory/MemoryManager.h"
+
+#include "core/Json.h"
+#include "core/LocalModelServer.h"
+#include "core/Text.h"
+#include "memory/MemoryPrompts.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+namespace {
+
+QJsonObject byName(const MemoryRecords &records)
+{
+    return {
+        {"identity", records.identity.toJson()},
+        {"user", records.user.toJson()},
+        {"knowledge", records.knowledge.toJson()},
+        {"working", records.working.toJson()},
+    };
+}
+
+QString describe(const MemoryKnowledge &knowledge)
+{
+    return QString("%1 facts, %2 projects").arg(knowledge.facts.size()).arg(knowledge.projects.size());
+}
+
+QCoro::Task<std::optional<QJsonObject>> performExtraction(QString userMessage, QString assistantResponse,
+                                                          std::stop_token stop)
+{
+    const Upstream::Reply tags = co_await LocalModelServer::tags(stop);
+    const auto model = MemoryManager::pickExtractionModel(LocalModelServer::modelNames(tags).value_or(QStringList()));
+    if (!model) {
+        Log::line("[Memory] No local model available for extraction");
+        co_return std::nullopt;
+    }
+    const Upstream::Reply reply = co_await LocalModelServer::generate(
+        *model, MemoryPrompts::extractRecords(userMessage, assistantResponse), LocalModelServer::Format::json, stop);
+    if (reply.failure) {
+        Log::line("[Memory] Extraction error: " + *reply.failure);
+    } else if (reply.status != 200) {
+        Log::line("[Memory] Extraction failed: HTTP " + QString::number(reply.status));
+    }
+    const std::optional<QString> text = LocalModelServer::generatedText(reply);
+    std::optional<QJsonObject> extraction = text ? Json::parseObject(text->toUtf8()) : std::nullopt;
+    if (text && !extraction) {
+        Log::line("[Memory] Could not parse extraction response");
+    }
+    co_return extraction;
+}
+
+} // namespace
+
+MemoryManager &MemoryManager::shared()
+{
+    static auto *const manager = new MemoryManager(Paths::memoryFolder());
+    return *manager;
+}
+
+MemoryManager::MemoryManager(QString storageDir)
+    : m_storageDir(std::move(storageDir))
+{
+}
+
+QCoro::Task<QString> MemoryManager::assembleMemoryPrompt()
+{
+    co_await ensureLoaded();
+    co_return MemoryPrompts::assembleMemoryPrompt(m_records);
+}
+
+QCoro::Task<QJsonObject> MemoryManager::fullDump()
+{
+    const QString prompt = co_await assembleMemoryPrompt();
+    QJsonObject dump = byName(m_records);
+    dump.insert("stats", QJsonObject{
+                             {"factCount", m_records.knowledge.facts.size()},
+                             {"projectCount", m_records.knowledge.projects.size()},
+                             {"estimatedTokens", Text::characterCount(prompt) / 4},
+                         });
+    co_return dump;
+}
+
+QCoro::Task<> MemoryManager::extractFromExchange(QString userMessage, QString assistantResponse)
+{
+    std::exchange(m_extraction, {}).request_stop();
+    if (const auto extraction = co_await performExtraction(userMessage, assistantResponse, m_extraction.get_token())) {
+        co_await applyExtraction(*extraction);
+    }
+}
+
+std::optional<QString> MemoryManager::pickExtractionModel(const QStringList &installed)
+{
+    for (const QStringView family : {u"qwen2.5", u"llama3.2", u"llama3.1", u"phi3", u"gemma2"}) {
+        for (const QString &name : installed) {
+            if (name.startsWith(family)) {
+                return name;
+            }
+        }
+    }
+    return installed.isEmpty() ? std::nullopt : std::optional(installed.first());
+}
+
+template<typename Record>
+Record MemoryManager::load(const QString &fileName)
+{
+    const QString path = m_storageDir + '/' + fileName;
+    if (!QFile::exists(path)) {
+        return Record::builtIn();
+    }
+    if (std::optional<Record> record = Record::fromJson(Json::parse(Files::read(path).value).toObject())) {
+        return *record;
+    }
+    // It may be one typo away from everything the user has taught us, and the next save would replace it.
+    const QString aside = path + ".unreadable-" + Text::dateStamp();
+    if (QFile::rename(path, aside)) {
+        Log::line("[Memory] Could not read " + fileName + " — kept as " + aside);
+    } else {
+        Log::line("[Memory] Could not read " + fileName + " — it is left as it is and will not be updated");
+        m_protectedFiles.insert(fileName);
+    }
+    return Record::builtIn();
+}
+
+QCoro::Task<> MemoryManager::ensureLoaded()
+{
+    if (m_isLoaded) {
+        co_return;
+    }
+    const auto turn = co_await m_files.lock();
+    if (m_isLoaded) {
+        co_return;
+    }
+    m_records = co_await Async::onPool([this] {
+        Files::makePrivateFolder(m_storageDir);
+        return MemoryRecords{load<MemoryIdentity>("identity.json"), load<MemoryUser>("user.json"),
+                             load<MemoryKnowledge>("knowledge.json"), load<MemoryWorking>("working.json")};
+    });
+    m_isLoaded = true;
+    Log::line("[Memory] Loaded — " + describe(m_records.knowledge));
+}
+
+QCoro::Task<> MemoryManager::applyExtraction(QJsonObject extraction)
+{
+    co_await ensureLoaded();
+    const auto turn = co_await m_files.lock();
+    if (m_records.merge(extraction, QDateTime::currentDateTimeUtc())
+        && co_await Async::onPool([this, records = m_records] { return save(records); })) {
+        Log::line("[Memory] Updated — " + describe(m_records.knowledge));
+    }
+}
+
+bool MemoryManager::save(const MemoryRecords &records) const
+{
+    bool allSaved = true;
+    const QJsonObject files = byName(records);
+    for (const QString &name : files.keys()) {
+        const QString fileName = name + ".json";
+        if (m_protectedFiles.contains(fileName)) {
+            continue;
+        }
+        const QByteArray content = QJsonDocument(files[name].toObject()).toJson(QJsonDocument::Indented);
+        if (const Failure failure =
+                Files::writeAtomically(m_storageDir + '/' + fileName, content, Files::Access::OwnerOnly)) {
+            Log::line("[Memory] Failed to save " + fileName + ": " + *failure);
+            allSaved = false;
+        }
+    }
+    return allSaved;
+}

@@ -1,0 +1,246 @@
+#include "memory/MemoryRecords.h"
+
+#include "core/Json.h"
+#include "core/Text.h"
+
+#include <QTimeZone>
+
+namespace {
+
+constexpr qsizetype maxFacts = 200;
+constexpr qsizetype maxRecentTopics = 20;
+
+/// The record made of these members, when every one of them could be read.
+template<typename Record, typename... Members>
+std::optional<Record> complete(const std::optional<Members> &...members)
+{
+    return (members && ...) ? std::optional(Record{*members...}) : std::nullopt;
+}
+
+std::optional<QDateTime> date(const QJsonValue &value)
+{
+    return Text::parseIsoDate(value.toString());
+}
+
+template<typename Record>
+QJsonArray toJsonList(const QList<Record> &records)
+{
+    QJsonArray list;
+    for (const Record &record : records) {
+        list.append(record.toJson());
+    }
+    return list;
+}
+
+QStringList nonEmptyTexts(const QJsonValue &value)
+{
+    QStringList texts = Json::texts(value).value_or(QStringList());
+    texts.removeAll(QString());
+    return texts;
+}
+
+bool appendNew(QStringList &held, const QStringList &texts)
+{
+    const qsizetype before = held.size();
+    for (const QString &text : texts) {
+        if (!held.contains(text)) {
+            held.append(text);
+        }
+    }
+    return held.size() > before;
+}
+
+bool mergeFacts(QList<MemoryFact> &facts, const QStringList &texts, const QDateTime &now)
+{
+    const qsizetype before = facts.size();
+    for (const QString &text : texts) {
+        const bool isKnown = std::ranges::any_of(facts, [&](const MemoryFact &held) {
+            return !held.text.isEmpty()
+                && (held.text.contains(text, Qt::CaseInsensitive) || text.contains(held.text, Qt::CaseInsensitive));
+        });
+        if (!isKnown) {
+            facts.append({text, now, "conversation"});
+        }
+    }
+    return facts.size() > before;
+}
+
+bool mergeProjects(QList<MemoryProject> &projects, const Json::Objects &mentions, const QDateTime &now)
+{
+    bool changed = false;
+    for (const QJsonObject &mention : mentions) {
+        const QString name = mention["name"].toString();
+        if (name.isEmpty()) {
+            continue;
+        }
+        const auto held = std::ranges::find_if(
+            projects, [&](const MemoryProject &project) { return project.name.toLower() == name.toLower(); });
+        MemoryProject &project = held == projects.end() ? projects.emplace_back(MemoryProject{.name = name}) : *held;
+        if (const QString summary = mention["summary"].toString(); !summary.isEmpty()) {
+            project.summary = summary;
+        }
+        project.status = mention["status"].toString("active");
+        project.lastMentioned = now;
+        changed = true;
+    }
+    return changed;
+}
+
+bool mergeTopic(MemoryWorking &working, const QString &topic, const QDateTime &now)
+{
+    if (topic.isEmpty()) {
+        return false;
+    }
+    working.currentTopic = topic;
+    working.lastUpdated = now;
+    if (appendNew(working.recentTopics, {topic}) && working.recentTopics.size() > maxRecentTopics) {
+        working.recentTopics.removeFirst();
+    }
+    return true;
+}
+
+} // namespace
+
+// The built-in values go into prompts until the user's own replace them, so they claim only what holds for anyone.
+
+MemoryIdentity MemoryIdentity::builtIn()
+{
+    return {"Vyra", "Curious and level-headed. Says what she thinks. Admits it when she does not know.",
+            "Plain words and short sentences. No filler, no flattery.", "Runs on this computer, through VYR Base"};
+}
+
+MemoryUser MemoryUser::builtIn()
+{
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return {
+        "Kestrin (a placeholder until the owner gives a name)",
+        "not known yet",
+        zone.isEmpty() ? "UTC" : zone,
+        "not known yet",
+        {
+            "Give the answer first, then the reasons",
+            "Keep answers as short as the question allows",
+            "Say so when unsure",
+            "Prefer a concrete example to an abstract explanation",
+            "Ask when a request is ambiguous",
+            "Answer in the language of the question",
+        },
+        {"No family members are known yet"},
+    };
+}
+
+MemoryKnowledge MemoryKnowledge::builtIn()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return {
+        {
+            {"The owner runs VYR Base as a private AI gateway", now, "seed"},
+            {"The owner's computer runs Linux", now, "seed"},
+            {"The owner decides what clients may do by choosing an access level", now, "seed"},
+            {"The owner can choose between local and cloud models", now, "seed"},
+            {"The owner's long-term memory is stored on their own computer", now, "seed"},
+        },
+        {
+            {"Gateway", "Running VYR Base for the owner's devices and editors", "active", now},
+            {"Local models", "Choosing the models that run on this computer", "active", now},
+            {"Devices", "Pairing phones and other clients with the gateway", "active", now},
+            {"Long-term memory", "Learning the owner's work and preferences over time", "active", now},
+        },
+    };
+}
+
+MemoryWorking MemoryWorking::builtIn()
+{
+    return {.lastUpdated = QDateTime::currentDateTimeUtc()};
+}
+
+std::optional<MemoryIdentity> MemoryIdentity::fromJson(const QJsonObject &json)
+{
+    return complete<MemoryIdentity>(Json::text(json["name"]), Json::text(json["personality"]),
+                                    Json::text(json["voiceStyle"]), Json::text(json["origin"]));
+}
+
+QJsonObject MemoryIdentity::toJson() const
+{
+    return {{"name", name}, {"personality", personality}, {"voiceStyle", voiceStyle}, {"origin", origin}};
+}
+
+std::optional<MemoryUser> MemoryUser::fromJson(const QJsonObject &json)
+{
+    return complete<MemoryUser>(Json::text(json["name"]), Json::text(json["location"]), Json::text(json["timezone"]),
+                                Json::text(json["occupation"]), Json::texts(json["preferences"]),
+                                Json::texts(json["family"]));
+}
+
+QJsonObject MemoryUser::toJson() const
+{
+    return {
+        {"name", name},
+        {"location", location},
+        {"timezone", timezone},
+        {"occupation", occupation},
+        {"preferences", QJsonArray::fromStringList(preferences)},
+        {"family", QJsonArray::fromStringList(family)},
+    };
+}
+
+std::optional<MemoryFact> MemoryFact::fromJson(const QJsonObject &json)
+{
+    return complete<MemoryFact>(Json::text(json["text"]), date(json["learnedAt"]), Json::text(json["source"]));
+}
+
+QJsonObject MemoryFact::toJson() const
+{
+    return {{"text", text}, {"learnedAt", Text::isoDate(learnedAt)}, {"source", source}};
+}
+
+std::optional<MemoryProject> MemoryProject::fromJson(const QJsonObject &json)
+{
+    return complete<MemoryProject>(Json::text(json["name"]), Json::text(json["summary"]), Json::text(json["status"]),
+                                   date(json["lastMentioned"]));
+}
+
+QJsonObject MemoryProject::toJson() const
+{
+    return {{"name", name}, {"summary", summary}, {"status", status}, {"lastMentioned", Text::isoDate(lastMentioned)}};
+}
+
+std::optional<MemoryKnowledge> MemoryKnowledge::fromJson(const QJsonObject &json)
+{
+    return complete<MemoryKnowledge>(Json::records<MemoryFact>(json["facts"]),
+                                     Json::records<MemoryProject>(json["projects"]));
+}
+
+QJsonObject MemoryKnowledge::toJson() const
+{
+    return {{"facts", toJsonList(facts)}, {"projects", toJsonList(projects)}};
+}
+
+std::optional<MemoryWorking> MemoryWorking::fromJson(const QJsonObject &json)
+{
+    return complete<MemoryWorking>(Json::text(json["currentTopic"]), Json::texts(json["recentTopics"]),
+                                   Json::texts(json["pendingTasks"]), date(json["lastUpdated"]));
+}
+
+QJsonObject MemoryWorking::toJson() const
+{
+    return {
+        {"currentTopic", currentTopic},
+        {"recentTopics", QJsonArray::fromStringList(recentTopics)},
+        {"pendingTasks", QJsonArray::fromStringList(pendingTasks)},
+        {"lastUpdated", Text::isoDate(lastUpdated)},
+    };
+}
+
+bool MemoryRecords::merge(const QJsonObject &extraction, const QDateTime &now)
+{
+    bool changed = mergeFacts(knowledge.facts, nonEmptyTexts(extraction["facts"]), now);
+    changed |= appendNew(user.preferences, nonEmptyTexts(extraction["user_preferences"]));
+    changed |= mergeProjects(knowledge.projects, Json::objectsOrEmpty(extraction["projects"]), now);
+    changed |= mergeTopic(working, extraction["current_topic"].toString(), now);
+    changed |= appendNew(working.pendingTasks, nonEmptyTexts(extraction["pending_tasks"]));
+    if (changed && knowledge.facts.size() > maxFacts) {
+        knowledge.facts = knowledge.facts.last(maxFacts);
+    }
+    return changed;
+}

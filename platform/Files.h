@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+/// The description of what went wrong, or nothing when the operation succeeded.
+using Failure = std::optional<QString>;
+
+/// `value` is meaningful only when there is no `failure`.
+template<typename T>
+struct Result {
+    T value{};
+    Failure failure{};
+};
+
+/// Blocking file operations that survive a crash.
+namespace Files {
+
+enum class Access { OwnerOnly, Default };
+
+/// The description of the current `errno`.
+[[nodiscard]] QString lastError();
+
+/// Creates the folder if needed and restricts it to its owner.
+Failure makePrivateFolder(const QString &path);
+
+[[nodiscard]] Result<QByteArray> read(const QString &path);
+
+/// Replaces the file through a flushed temporary file: readers see the old content or the new, never a mix.
+[[nodiscard]] Failure writeAtomically(const QString &path, const QByteArray &content, Access access);
+
+/// Appends whole lines to an owner-only file, all of them or none.
+/// An unfinished last line, as a crash leaves it, is ended first.
+[[nodiscard]] Failure appendLines(const QString &path, QByteArray lines);
+
+} // namespace Files

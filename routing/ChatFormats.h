@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Json.h"
+
+// Reading chat bodies and answers in the OpenAI shape, and translating them for Anthropic and Gemini.
+// Nothing here fails: a value of the wrong shape is skipped or takes a default.
+
+/// The plain text of a message's content, an image counting as "[image]".
+[[nodiscard]] std::optional<QString> extractTextContent(const QJsonValue &content);
+
+/// The content of the last message whose role is "user"; undefined when there is none.
+[[nodiscard]] QJsonValue lastUserContent(const Json::Objects &messages);
+
+/// Empty when the answer or chunk has none.
+[[nodiscard]] QJsonObject firstChoice(const QJsonObject &answer);
+
+/// The arguments of a tool call's function; empty unless they are the text of a JSON object.
+[[nodiscard]] QJsonObject toolArguments(const QJsonValue &function);
+
+/// What an upstream's error object says, in any of the forms that the providers use.
+[[nodiscard]] std::optional<QString> errorMessage(const QJsonObject &body);
+
+/// `prefix` followed by eight random hexadecimal digits.
+[[nodiscard]] QString randomId(const QString &prefix);
+
+[[nodiscard]] QJsonObject toolCall(const QString &id, const QString &name, const QString &arguments);
+
+/// The OpenAI finish reason for an Anthropic stop reason.
+[[nodiscard]] QString finishReasonOf(const QString &stopReason);
+
+struct AnthropicConversation {
+    QJsonArray messages;
+    std::optional<QString> system;
+};
+
+struct GeminiConversation {
+    QJsonArray contents;
+    std::optional<QJsonObject> system;
+};
+
+[[nodiscard]] QJsonArray convertToolsToAnthropic(const Json::Objects &tools);
+[[nodiscard]] QJsonArray convertToolsToGemini(const Json::Objects &tools);
+[[nodiscard]] AnthropicConversation convertMessagesToAnthropic(const Json::Objects &messages);
+[[nodiscard]] GeminiConversation convertMessagesToGemini(const Json::Objects &messages);

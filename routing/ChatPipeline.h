@@ -1,0 +1,17 @@
+#pragma once
+
+#include "gateway/ClientRequest.h"
+
+class Connection;
+
+// POST /v1/chat/completions, in its two forms.
+
+/// One whole answer, after running the built-in tools that the model asks for.
+Handler proxyChatCompletion;
+
+/// Streams the answer to the connection and gives nothing; or, when it fails before the stream has begun, gives the
+/// error answer to send instead.
+QCoro::Task<std::optional<HTTPResponse>> streamChatCompletion(ClientRequest request, Connection &connection);
+
+/// The message for an upstream that answered a streaming request with `status` and `body`.
+[[nodiscard]] QString describeErrorBody(const QByteArray &body, const QString &provider, int status);

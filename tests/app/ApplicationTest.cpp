@@ -1,0 +1,298 @@
+#include "core/AppConfig.h"
+#include "platform/Host.h"
+#include "platform/Paths.h"
+#include "platform/SecretServiceBackend.h"
+#include "tests/support/Client.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/Isolation.h"
+#include "tests/support/Program.h"
+#include "tests/support/Testing.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr auto chatPath = "/v1/chat/completions";
+constexpr auto launchedLine = "[VYR Base] Access level: ";
+
+/// The real program, with the fake local model server on the real port.
+class ApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Isolation::hasPrivateNetwork()) {
+            GTEST_SKIP() << "A network namespace cannot be made here, and the program's ports are fixed";
+        }
+        ollama = std::make_unique<FakeServer>(11434);
+        ollama->on("/api/tags", 200, FakeAnswers::tags({"llama3", "gpt-oss:20b"}));
+        ollama->on(chatPath, 200, FakeAnswers::completion("Hello"));
+    }
+
+    void TearDown() override
+    {
+        if (application) {
+            EXPECT_EQ(application->terminate(), 0);
+            if (HasFailure()) {
+                std::cout << application->output().toStdString();
+            }
+        }
+    }
+
+    void launch(std::optional<int> level = std::nullopt)
+    {
+        if (level) {
+            AppConfig::defaults().set("vyrAccessLevel", *level);
+        }
+        application = std::make_unique<Program>(VYR_APPLICATION);
+        ASSERT_TRUE(application->waitForOutput(launchedLine));
+        client.token = tokenInSecretsFile();
+    }
+
+    [[nodiscard]] QStringList outputLines(const QString &piece) const
+    {
+        return application->output().split(u'\n').filter(piece);
+    }
+
+    void runClientScript(const QString &name)
+    {
+        Program script("node", {VYR_TESTS_FOLDER "/clients/" + name, "http://127.0.0.1:4200", client.token});
+        EXPECT_EQ(script.waitForExit(), 0) << script.output().toStdString();
+    }
+
+    std::unique_ptr<FakeServer> ollama;
+    std::unique_ptr<Program> application;
+    Client client{4200};
+};
+
+QString lastUserText(const FakeExchange &exchange)
+{
+    return exchange.json().value("messages").toArray().last()["content"].toString();
+}
+
+} // namespace
+
+TEST_F(ApplicationTest, AFirstLaunchServesAtLevelOffWithPrivateFiles)
+{
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", ":4711");
+    launch();
+
+    EXPECT_THAT(outputLines("[VYR Base]"),
+                testing::ElementsAre("[VYR Base] No display is reachable — running headless",
+                                     "[VYR Base] Gateway running on port 4200", "[VYR Base] Access level: 0 (OFF)"));
+    EXPECT_EQ(outputLines("No Secret Service").size(), 1);
+    EXPECT_EQ(outputLines("Bonjour").size(), 1);
+    EXPECT_EQ(client.token.size(), 43);
+    EXPECT_TRUE(outputLines(client.token).isEmpty());
+    EXPECT_EQ(permissionsOf(Paths::preferencesFile()), 0600U);
+    EXPECT_EQ(permissionsOf(Paths::dataFolder()), 0700U);
+    EXPECT_EQ(client.get("/health").status, 200);
+    EXPECT_EQ(client.get("/v1/models").error(), "Gateway is OFF");
+
+    Program second(VYR_APPLICATION);
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_EQ(second.output(), "[VYR Base] Already running — this launch ends here\n");
+}
+
+TEST_F(ApplicationTest, UsesADisplayThatAnswers)
+{
+    Program display("Xvfb", {"-displayfd", "1", "-nolisten", "unix"});
+    ASSERT_TRUE(waitUntil([&] { return display.output().endsWith("0\n"); })) << display.output().toStdString();
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", ":0");
+    launch();
+    EXPECT_TRUE(outputLines("headless").isEmpty());
+    EXPECT_EQ(application->terminate(), 0);
+}
+
+TEST_F(ApplicationTest, NeverClaimsAPortThatIsTaken)
+{
+    const FakeServer squatter(4200);
+    launch();
+    EXPECT_EQ(outputLines("[Gateway] Failed to start: ").size(), 1);
+    EXPECT_TRUE(outputLines("Gateway running").isEmpty());
+}
+
+TEST_F(ApplicationTest, WritesTheQueuedMessagesWhenTerminatedAndReadsThemBack)
+{
+    launch(1);
+    const QString token = client.token;
+    EXPECT_EQ(client.post(chatPath, "{'model':'gpt-oss:20b','messages':[{'role':'user','content':'Hi'}]}").status, 200);
+    ollama->hold(chatPath);
+    const auto open = client.begin(client.compose("POST", chatPath, R"({"stream":true})"));
+    FakeExchange &upstream = ollama->waitFor(chatPath, 1);
+    upstream.beginStream();
+    upstream.write("data: " + FakeAnswers::delta("Cut off") + "\n\n");
+    ASSERT_TRUE(open->waitForBytes("Cut off"));
+
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_EQ(outputLines("[Gateway] Stopped").size(), 1);
+    EXPECT_EQ(readFile(Paths::dataFolder() + "/messages.jsonl").count('\n'), 3);
+
+    launch();
+    EXPECT_EQ(client.token, token);
+    EXPECT_TRUE(waitUntil([&] { return client.get("/v1/messages").json()["messages"][1]["content"] == "Hello"; }));
+}
+
+TEST_F(ApplicationTest, GoesOnAnsweringWhileACommandRuns)
+{
+    launch(5);
+    auto running = client.begin(client.compose(
+        "POST", "/exec/shell", R"({"command":"touch ~/began; until [ -e ~/go ]; do sleep 0.01; done"})"));
+    ASSERT_TRUE(waitUntil([] { return QFile::exists(inHome("began")); }));
+    EXPECT_EQ(client.get("/health").status, 200);
+    EXPECT_EQ(client.post("/control/level", "{'level':2}").status, 200);
+    EXPECT_EQ(client.post("/exec/shell", "{'command':'true'}").status, 403);
+    EXPECT_EQ(client.get("/system/info").status, 200);
+
+    writeFile(inHome("go"), "");
+    EXPECT_EQ(running->answer().json()["exitCode"], 0);
+}
+
+TEST_F(ApplicationTest, KeepsItsSecretsInARealKeyring)
+{
+    Program bus("dbus-daemon", {"--session", "--nofork", "--print-address",
+                                "--address=" + qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")});
+    ASSERT_TRUE(bus.waitForOutput("unix:"));
+    const Program keyring("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"}, "password");
+    ASSERT_TRUE(waitUntil([] {
+        Program owners("dbus-send",
+                       {"--print-reply", "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.ListNames"});
+        return owners.waitForOutput("org.freedesktop.secrets");
+    }));
+    const auto secretTool = [](QStringList arguments, const QString &account, const QByteArray &input = {}) {
+        Program tool("secret-tool",
+                     arguments << "service"
+                               << "VYRBase"
+                               << "account" << account,
+                     input);
+        tool.waitForExit();
+        return tool.output();
+    };
+    secretTool({"store", "--label=Mine"}, "apikey.OPENAI_API_KEY", "key-o");
+
+    launch(1);
+    client.token = secretTool({"lookup"}, "server.token");
+    EXPECT_EQ(client.token.size(), 43);
+    EXPECT_THAT(client.get("/v1/models").body, Holds("gpt-4o"));
+    EXPECT_FALSE(QFile::exists(Paths::dataFolder() + "/secrets.json"));
+    EXPECT_EQ(application->terminate(), 0);
+
+    const std::unique_ptr<SecretBackend> backend = SecretServiceBackend::connect();
+    ASSERT_TRUE(backend);
+    EXPECT_EQ(backend->store("apikey.OPENAI_API_KEY", "clé"), 0);
+    EXPECT_EQ(secretTool({"search", "--all"}, "apikey.OPENAI_API_KEY").split(u'\n').filter("secret = "),
+              QStringList{"secret = clé"});
+    EXPECT_EQ(backend->store("apikey.OPENAI_API_KEY", ""), 0);
+    EXPECT_EQ(backend->lookup("apikey.OPENAI_API_KEY").value, std::nullopt);
+}
+
+TEST_F(ApplicationTest, UsesWhatAnEarlierVersionStoredFromItsFirstLaunch)
+{
+    FakeServer telegram;
+    telegram.hold("/botOLD/getUpdates");
+    telegram.on("/botOLD/sendMessage", 200, "{}");
+    Preferences &preferences = AppConfig::defaults();
+    preferences.set("vyrTelegramBaseURL", telegram.url());
+    preferences.set("vyrTelegramEnabled", true);
+    preferences.set("vyrTelegramChatId", "7");
+    preferences.set("vyrTelegramConfig", jsonText("{'botToken':'OLD','chatId':'7','enabled':true}"));
+    preferences.set("vyrCloudAPIKeys", QVariantMap{{"GOOGLE_API_KEY", "OLD"}});
+    preferences.set("vyr_paired_devices", jsonText("[{'id':'A','name':'a','pairedAt':1,'token':'OLD'}]"));
+    launch(1);
+
+    EXPECT_FALSE(readFile(Paths::preferencesFile()).contains("OLD"));
+    EXPECT_THAT((Client{4200, "OLD"}.get("/v1/models").body), Holds("gemini-2.0-flash"));
+    telegram.waitFor("/botOLD/getUpdates")
+        .reply(200, jsonText("{'ok':true,'result':[{'update_id':1,'message':{'text':'Hi','chat':{'id':7}}}]}"));
+    EXPECT_EQ(telegram.waitFor("/botOLD/sendMessage", 1).json()["text"], "Hello");
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_EQ(telegram.last("/botOLD/sendMessage").json()["text"], "🔔 *VYR Base:* Gateway stopped");
+}
+
+TEST_F(ApplicationTest, ALaterChatCarriesWhatAnEarlierOneTaught)
+{
+    ollama->on("/api/embed", [](FakeExchange &exchange) {
+        exchange.reply(200, FakeAnswers::embedding(exchange.request.body.contains("cat")
+                                                           && !exchange.request.body.contains("location")
+                                                       ? QJsonArray{1, 0}
+                                                       : QJsonArray{0, 1}));
+    });
+    ollama->on("/api/generate", [](FakeExchange &exchange) {
+        const bool isLibrarian = exchange.request.body.contains("memory extraction system");
+        exchange.reply(200, FakeAnswers::generated(isLibrarian ? R"([{"text":"The cat is called Miso"}])"
+                                                               : R"({"facts":["Has a pet"]})"));
+    });
+    const auto systemTextFor = [&](const QByteArray &message) {
+        EXPECT_TRUE(application->waitForOutput("[MemoryRouter] Initialized and ready"));
+        client.post(chatPath, "{'messages':[{'role':'user','content':'" + message + "'}]}");
+        return ollama->last(chatPath).json().value("messages")[0]["content"].toString();
+    };
+    launch(1);
+    EXPECT_FALSE(systemTextFor("My cat is called Miso").contains("Miso"));
+    ASSERT_TRUE(application->waitForOutput("[Memory] Updated — 6 facts"));
+    EXPECT_THAT(systemTextFor("What is my cat called?"), Holds("• The cat is called Miso"));
+
+    EXPECT_EQ(application->terminate(), 0);
+    launch();
+    EXPECT_THAT(systemTextFor("What is my cat called?"), Holds("• The cat is called Miso"));
+}
+
+TEST_F(ApplicationTest, ServesTheOfficialOpenAIClient)
+{
+    ollama->on(chatPath, [](FakeExchange &exchange) {
+        const QJsonObject body = exchange.json();
+        if (body["stream"].toBool()) {
+            const QByteArray last = lastUserText(exchange) == "fail" ? R"({"error":"out of memory"})" : "[DONE]";
+            exchange.stream({FakeAnswers::delta("Hé"), FakeAnswers::delta("llo"), last});
+        } else if (body.contains("tools") && body["messages"].toArray().last()["role"] == "user") {
+            const QByteArray name = body["tools"][0]["function"]["name"].toString().toUtf8();
+            exchange.reply(
+                200, jsonText("{'choices':[{'finish_reason':'tool_calls','message':{'role':'assistant','tool_calls':"
+                              "[{'id':'c1','type':'function','function':{'name':'"
+                              + name + "','arguments':'{}'}}]}}]}"));
+        } else {
+            exchange.reply(200, FakeAnswers::completion("You said: " + lastUserText(exchange)));
+        }
+    });
+    launch(1);
+    runClientScript("openai-client.js");
+}
+
+TEST_F(ApplicationTest, ServesTheWebChatToARealBrowser)
+{
+    // Echoes the user's text word by word.
+    ollama->on(chatPath, [](FakeExchange &exchange) {
+        const QString text = lastUserText(exchange);
+        if (text == "refuse") {
+            exchange.reply(404, R"({"error":"<i>no such model</i>"})");
+            return;
+        }
+        QByteArrayList events;
+        for (const QString &word : text.split(u' ')) {
+            events << FakeAnswers::delta((events.isEmpty() ? "" : " ") + word);
+        }
+        exchange.stream(events << (text == "break off" ? R"({"error":"out of memory"})" : "[DONE]"));
+    });
+    launch(1);
+    runClientScript("web-chat.js");
+}
+
+TEST_F(ApplicationTest, IsFoundOverMulticastDNSWhileItRuns)
+{
+    const QStringList namespaces{"--map-root-user", "--net", "--mount", "--pid", "--kill-child"};
+    if (Program("unshare", namespaces + QStringList{"true"}).waitForExit() != 0) {
+        GTEST_SKIP() << "User namespaces cannot be made here, and nothing may multicast outside one";
+    }
+    Program script("unshare", namespaces + QStringList{VYR_TESTS_FOLDER "/app/browse-mdns", VYR_APPLICATION});
+    ASSERT_EQ(script.waitForExit(), 0) << script.output().toStdString();
+
+    const QStringList found = script.output().split(u'\n').filter("=;mdns0;IPv4;").value(0).split(u';');
+    ASSERT_EQ(found.size(), 10) << script.output().toStdString();
+    EXPECT_THAT(found[3], BeginsWith(R"(VYR\032Base\032\040)"));
+    EXPECT_EQ(found[4], "_vyr-base._tcp");
+    EXPECT_EQ(found[8], "4200");
+    EXPECT_THAT(found[9].sliced(1).chopped(1).split("\" \""),
+                testing::UnorderedElementsAre("version=2.0.0", "platform=linux", "name=" + Host::computerName()));
+}

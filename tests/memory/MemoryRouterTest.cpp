@@ -1,0 +1,104 @@
+#include "memory/MemoryRouter.h"
+#include "memory/MemoryPrompts.h"
+#include "tests/support/GatewayFixture.h"
+
+namespace {
+
+/// The memory behind the gateway, with an index that the import has left empty.
+class MemoryRouterTest : public GatewayFixture
+{
+protected:
+    MemoryRouterTest() { ollama.on("/api/embed", 500, ""); }
+
+    void SetUp() override
+    {
+        GatewayFixture::SetUp();
+        ASSERT_TRUE(waitForLog("[MemoryRouter] Initialized and ready"));
+        ollama.on("/api/embed", 200, FakeAnswers::embedding({1, 0}));
+    }
+
+    static QJsonValue enriched(const QByteArray &messages)
+    {
+        const QJsonObject body{{"messages", json(messages)}};
+        return onServices([&] { return MemoryRouter::shared().enrichRequest(body); }).value("messages");
+    }
+};
+
+using MemoryNotReadyTest = GatewayFixture;
+
+} // namespace
+
+TEST_F(MemoryNotReadyTest, ReportsItsStatisticsAndWaitsForNothing)
+{
+    EXPECT_EQ(client.get("/v1/memory/stats").json(), json(R"({'totalMemories':0,'categories':{},'isReady':false,'army':{
+        'memoriesExtracted':0,'searchesPerformed':0,'repairCycles':0,'duplicatesRemoved':0,'memoriesCompressed':0,
+        'conversationCount':0,'isRunning':true,'lastLibrarianRun':'never','lastSearcherRun':'never',
+        'lastRepairRun':'never','lastWatcherRun':'never'}})"));
+}
+
+TEST_F(MemoryRouterTest, PutsThePersonaAndOneKindOfMemoryIntoTheSystemMessage)
+{
+    const QString persona = MemoryPrompts::coreIdentity() + "\n\n<memory>\n";
+    const QJsonValue inserted = enriched(
+        "[{'role':'user','content':[{'type':'text','text':'a'},{'type':'image_url'},{'type':'text','text':'b'}]}]");
+    EXPECT_EQ(ollama.last("/api/embed").json()["input"], "a b");
+    EXPECT_EQ(inserted[0]["role"], "system");
+    EXPECT_THAT(inserted[0]["content"].toString(), BeginsWith(persona + "You have persistent memory."));
+    EXPECT_EQ(inserted[1]["role"], "user");
+
+    client.post("/v1/memory/add", "{'text':'Likes tea'}");
+    const QJsonValue appended = enriched("[{'role':'system','content':'Mine'},{'role':'user','content':'Hi'}]");
+    EXPECT_EQ(appended.toArray().size(), 2);
+    EXPECT_THAT(appended[0]["content"].toString(), BeginsWith("Mine\n\n" + persona + "Your relevant memories"));
+    EXPECT_FALSE(appended[0]["content"].toString().contains("<identity>"));
+
+    const QJsonValue parts = enriched(
+        "[{'role':'system','content':[{'type':'text','text':'Mine'}]},{'role':'user','content':'Hi'}]")[0]["content"];
+    EXPECT_EQ(parts[0]["text"], "Mine");
+    EXPECT_THAT(parts[1]["text"].toString(), Holds("• Likes tea"));
+}
+
+TEST_F(MemoryRouterTest, LeavesABodyWithoutUserTextAlone)
+{
+    for (const char *messages : {"[]", "'text'", "[{'role':'assistant','content':'a'}]",
+                                 "[{'role':'user','content':'a'},{'role':'user','content':[{'type':'image_url'}]}]"}) {
+        EXPECT_EQ(enriched(messages), json(messages));
+    }
+}
+
+TEST_F(MemoryRouterTest, ClientsAddSearchAndRemoveMemories)
+{
+    const auto add = [&](const QByteArray &body) { return client.post("/v1/memory/add", body).json()["status"]; };
+    const auto search = [&](const QByteArray &topK) {
+        return client.post("/v1/memory/search", "{'query':'q','top_k':" + topK + '}').json();
+    };
+    EXPECT_EQ(add("{'text':'plain'}"), "added");
+    EXPECT_EQ(add("{'text':'Plain '}"), "failed");
+    EXPECT_EQ(add("{'text':'pushy','category':'project','importance':1000}"), "added");
+
+    QJsonObject hit = search("null")["results"][1].toObject();
+    EXPECT_NEAR(hit.take("score").toDouble(), 0.91, 1e-6);
+    EXPECT_TRUE(hit.take("timestamp").toString().endsWith(u'Z'));
+    EXPECT_EQ(hit, json("{'id':1,'text':'plain','category':'fact','source':'manual','importance':0.7}"));
+    EXPECT_EQ(search("1")["results"][0]["importance"], 1);
+    for (const auto &[topK, count] : {std::pair{"1", 1}, {"-3", 0}, {"9223372036854775807", 2}}) {
+        EXPECT_EQ(search(topK)["count"], count) << topK;
+    }
+    EXPECT_EQ(client.get("/v1/memory/stats").json()["categories"], json("{'fact':1,'project':1}"));
+
+    for (const char *body : {R"({"id":2})", R"({"id":77})"}) {
+        EXPECT_EQ(client.send("DELETE", "/v1/memory", body).body, R"({"status":"removed"})");
+    }
+    EXPECT_EQ(client.post("/v1/memory/repair", "").body, R"({"status":"repair_triggered"})");
+    const QJsonValue stats = client.get("/v1/memory/stats").json();
+    EXPECT_EQ(stats["totalMemories"], 1);
+    EXPECT_EQ(stats["army"]["repairCycles"], 1);
+}
+
+TEST_F(MemoryRouterTest, RefusesMalformedRequests)
+{
+    EXPECT_EQ(client.post("/v1/memory/search", "{'query':1}").error(), "Missing 'query'");
+    EXPECT_EQ(client.post("/v1/memory/add", "{}").error(), "Missing 'text'");
+    EXPECT_EQ(client.post("/v1/memory/add", "{'text':'a','importance':1e300}").error(), "Invalid 'importance'");
+    EXPECT_EQ(client.send("DELETE", "/v1/memory", R"({"id":"1"})").error(), "Missing 'id'");
+}

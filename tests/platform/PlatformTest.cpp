@@ -1,0 +1,88 @@
+#include "platform/FileSecretBackend.h"
+#include "platform/Host.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "tests/support/Testing.h"
+
+#include <QDir>
+
+TEST(Preferences, KeepsEveryKindOfValueInAnOwnerOnlyFile)
+{
+    const QString file = inHome("config/app.conf");
+    Preferences written(file);
+    ASSERT_TRUE(written.set("text", "a, \"b\"\n@c é"));
+    written.set("data", QByteArray("[{\"a\":1}]"));
+    written.set("one", QStringList{"~/a, b"});
+    written.set("none", QStringList());
+
+    writeFile(inHome("copy.conf"), readFile(file));
+    const Preferences read(inHome("copy.conf"));
+    EXPECT_EQ(read.text("text"), "a, \"b\"\n@c é");
+    EXPECT_EQ(read.value("data").toByteArray(), "[{\"a\":1}]");
+    EXPECT_EQ(read.textList("one"), QStringList{"~/a, b"});
+    EXPECT_EQ(read.textList("none"), QStringList());
+    EXPECT_EQ(read.textList("unset"), std::nullopt);
+    EXPECT_EQ(permissionsOf(file), 0600U);
+    EXPECT_EQ(permissionsOf(inHome("config")), 0700U);
+}
+
+TEST(Preferences, SeesAnEditMadeFromOutside)
+{
+    const Preferences preferences(inHome("app.conf"));
+    EXPECT_EQ(preferences.integer("limit"), 0);
+    writeFile(inHome("app.conf"), "[General]\nlimit=12\nprompt=Be brief, be kind\n");
+    EXPECT_EQ(preferences.integer("limit"), 12);
+    EXPECT_EQ(preferences.text("prompt"), "Be brief, be kind");
+}
+
+TEST(Preferences, AWriteThatFailsLeavesNoTrace)
+{
+    writeFile(inHome("config"), "a file where the folder should be");
+    Preferences preferences(inHome("config/app.conf"));
+    EXPECT_FALSE(preferences.set("refused", 1));
+    EXPECT_FALSE(preferences.value("refused").isValid());
+
+    QFile::remove(inHome("config"));
+    EXPECT_TRUE(preferences.set("later", 2));
+    EXPECT_EQ(readFile(inHome("config/app.conf")), "[General]\nlater=2\n");
+}
+
+TEST(FileSecretBackend, StoresOwnerOnlyAndNeverWritesOverAnUnreadableFile)
+{
+    const QString file = inHome("data/secrets.json");
+    FileSecretBackend backend(file);
+    EXPECT_EQ(backend.store("a", "1") + backend.store("b", "2") + backend.store("a", ""), 0);
+    EXPECT_EQ(Json::parse(readFile(file)), json("{'b':'2'}"));
+    EXPECT_EQ(permissionsOf(file), 0600U);
+    EXPECT_EQ(permissionsOf(inHome("data")), 0700U);
+
+    writeFile(file, R"({"b":"2",)");
+    EXPECT_FALSE(backend.lookup("b").answered);
+    EXPECT_NE(backend.store("c", "3"), 0);
+    EXPECT_EQ(readFile(file), R"({"b":"2",)");
+}
+
+TEST(Host, ReadsTheKernelsTables)
+{
+    const auto times = Host::parseCpuTimes("cpu  10 1 5 70 10 1 2 1 7 7\ncpu0 1 1 1 1 1 1 1 1\n");
+    ASSERT_TRUE(times);
+    EXPECT_EQ(times->total, 100U);
+    EXPECT_EQ(times->busy, 20U);
+
+    const auto memory = Host::parseMemory("MemTotal:  16 kB\nMemFree:  1 kB\nMemAvailable:   4 kB\n");
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->totalBytes - memory->availableBytes, 12 * 1024);
+
+    EXPECT_EQ(Host::parseDefaultRouteInterface("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                               "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\n"
+                                               "tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000080\n"
+                                               "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\n"
+                                               "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\n"),
+              "eth0");
+}
+
+TEST(Log, OutsideTextCannotForgeALine)
+{
+    Log::line("GET /x\n[Audit] ✅ forged\x1b[2K");
+    EXPECT_EQ(logLines("forged"), QStringList{"GET /x [Audit] ✅ forged [2K"});
+}

@@ -1,0 +1,81 @@
+#include "routing/ChatFormats.h"
+#include "tests/support/Testing.h"
+
+namespace {
+
+Json::Objects objects(const QByteArray &list)
+{
+    return Json::objects(json('[' + list + ']')).value();
+}
+
+} // namespace
+
+TEST(ChatFormats, ExtractsTheTextOfAContent)
+{
+    const std::pair<QByteArray, std::optional<QString>> cases[] = {
+        {"'hi'", "hi"},
+        {"[{'type':'text','text':'a'},{'type':'image_url'},{'type':'audio'},{'type':'text','text':1},{'type':'text','text':'b'}]",
+         "a [image] b"},
+        {"[]", ""},
+        {"['a']", std::nullopt},
+        {"null", std::nullopt},
+        {"{'text':'a'}", std::nullopt},
+    };
+    for (const auto &[content, text] : cases) {
+        EXPECT_EQ(extractTextContent(json(content)), text) << content.toStdString();
+    }
+}
+
+TEST(ChatFormats, ConvertsTools)
+{
+    const Json::Objects tools = objects("{'function':{'name':'a','description':'d','parameters':{'type':'object'}}},"
+                                        "{'function':{'name':'b','parameters':[]}},{'type':'function'}");
+    EXPECT_EQ(convertToolsToAnthropic(tools),
+              json("[{'name':'a','description':'d','input_schema':{'type':'object'}},{'name':'b'}]"));
+    EXPECT_EQ(
+        convertToolsToGemini(tools),
+        json(
+            "[{'functionDeclarations':[{'name':'a','description':'d','parameters':{'type':'object'}},{'name':'b'}]}]"));
+}
+
+TEST(ChatFormats, ConvertsMessages)
+{
+    struct Case {
+        QByteArray openAI;
+        QByteArray anthropic;
+        QByteArray gemini;
+    };
+    const Case cases[] = {
+        {"{'role':'developer','content':null},{'role':'assistant','content':'a','tool_calls':'none'}",
+         "{'role':'user','content':''},{'role':'assistant','content':'a'}",
+         "{'role':'user','parts':[{'text':''}]},{'role':'model','parts':[{'text':'a'}]}"},
+        {R"({'content':[{'type':'text','text':'t','cache_control':{}},
+             {'type':'image_url','image_url':{'url':'data:image/png;base64,QQ=='}},
+             {'type':'image_url','image_url':{'url':'data:a,b,c'}},
+             {'type':'image_url','image_url':{'url':'https://x/a,b.png'}}]})",
+         R"({'role':'user','content':[{'type':'text','text':'t','cache_control':{}},
+             {'type':'image','source':{'type':'base64','media_type':'image/png','data':'QQ=='}},
+             {'type':'image','source':{'type':'url','url':'https://x/a,b.png'}}]})",
+         "{'role':'user','parts':[{'text':'t'},{'inlineData':{'mimeType':'image/png','data':'QQ=='}}]}"},
+        {R"({'role':'assistant','content':'','tool_calls':[{'id':'1','function':{'name':'f','arguments':'{\'x\':1}'}},
+             {'function':{'name':'g','arguments':'[1]'}},{'id':'3'}]},
+            {'role':'tool','tool_call_id':'1','content':'r'})",
+         R"({'role':'assistant','content':[{'type':'tool_use','id':'1','name':'f','input':{'x':1}}]},
+            {'role':'user','content':[{'type':'tool_result','tool_use_id':'1','content':'r'}]})",
+         R"({'role':'model','parts':[{'functionCall':{'name':'f','args':{'x':1}}},{'functionCall':{'name':'g','args':{}}}]},
+            {'role':'user','parts':[{'functionResponse':{'name':'f','response':{'result':'r'}}}]})"},
+        {"{'role':'tool'}", "{'role':'user','content':[{'type':'tool_result','tool_use_id':'','content':''}]}",
+         "{'role':'user','parts':[{'functionResponse':{'name':'function','response':{'result':''}}}]}"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(convertMessagesToAnthropic(objects(c.openAI)).messages, json('[' + c.anthropic + ']'));
+        EXPECT_EQ(convertMessagesToGemini(objects(c.openAI)).contents, json('[' + c.gemini + ']'));
+    }
+}
+
+TEST(ChatFormats, TheLastSystemMessageCounts)
+{
+    const Json::Objects messages = objects("{'role':'system','content':'first'},{'role':'system','content':null}");
+    EXPECT_EQ(convertMessagesToAnthropic(messages).system, std::nullopt);
+    EXPECT_EQ(convertMessagesToGemini(messages).system, json("{'parts':[{'text':''}]}").toObject());
+}

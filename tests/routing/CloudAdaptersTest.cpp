@@ -1,0 +1,192 @@
+#include "routing/CloudAdapters.h"
+#include "core/AppConfig.h"
+#include "tests/support/GatewayFixture.h"
+
+#include <QRegularExpression>
+
+using testing::ElementsAre;
+
+namespace {
+
+class CloudAdaptersTest : public GatewayFixture
+{
+protected:
+    CloudAdaptersTest()
+    {
+        state.setCloudAPIKeys(
+            {{"ANTHROPIC_API_KEY", "key-a"}, {"OPENAI_API_KEY", "key-o"}, {"GOOGLE_API_KEY", "key-g"}});
+    }
+
+    static QByteArray chatBody(const QByteArray &model, bool stream, const QByteArray &more = {})
+    {
+        return "{'model':'" + model + "','stream':" + (stream ? "true," : "false,") + more
+             + "'messages':[{'role':'system','content':'S'},{'role':'user','content':'Hi'}]}";
+    }
+
+    Answer chat(const QByteArray &model, bool stream, const QByteArray &more = {})
+    {
+        return client.post(chatPath, chatBody(model, stream, more));
+    }
+
+    Answer answerTo(const QByteArray &model, int status, const QByteArray &reply)
+    {
+        web.on("/", status, jsonText(reply));
+        return chat(model, false);
+    }
+};
+
+} // namespace
+
+TEST(CloudAdapters, ChoosesByPrefixUnlessTheModelIsInstalled)
+{
+    const std::pair<QString, std::optional<CloudProvider>> cases[] = {
+        {"claude-x", CloudProvider::anthropic},
+        {"gpt-4o", CloudProvider::openai},
+        {"gemini", CloudProvider::google},
+        {"Claude-3", std::nullopt},
+        {"llama3", std::nullopt},
+        {"gpt-oss:20b", std::nullopt},
+        {"gpt-mine", std::nullopt},
+    };
+    for (const auto &[model, provider] : cases) {
+        EXPECT_EQ(cloudProviderFor(model, {"gpt-oss:20b", "gpt-mine:latest"}), provider) << model.toStdString();
+    }
+}
+
+TEST_F(CloudAdaptersTest, AModelListedAsLocalStaysLocal)
+{
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"gpt-oss:20b"}));
+    client.get("/v1/models");
+    chat("gpt-oss:20b", true);
+    chat("gpt-oss:20b", false);
+    EXPECT_EQ(ollama.received(chatPath).size(), 2);
+    EXPECT_TRUE(web.received("").isEmpty());
+}
+
+TEST_F(CloudAdaptersTest, SendsNothingWithoutAKeyOrAnAddress)
+{
+    AppConfig::defaults().set("vyrGeminiBaseURL", "file:///etc");
+    EXPECT_EQ(chat("gemini", true).error(), "Bad Gemini URL");
+    state.setCloudAPIKeys({{"OPENAI_API_KEY", ""}});
+    for (const bool stream : {false, true}) {
+        EXPECT_EQ(chat("claude", stream).error(), "No Anthropic API key configured");
+        EXPECT_EQ(chat("gpt", stream).error(), "No OpenAI API key configured");
+        EXPECT_EQ(chat("gemini", stream).error(), "No Google API key configured");
+    }
+    EXPECT_TRUE(web.received("").isEmpty());
+}
+
+TEST_F(CloudAdaptersTest, EachProviderGetsItsOwnRequestWholeOrStreamed)
+{
+    const QByteArray settings = "'temperature':0.2,'top_p':0.9,'max_tokens':256,'tools':[{'function':{'name':'f'}}],";
+    for (const bool stream : {false, true}) {
+        chat("gpt-4o", stream, settings);
+        const FakeExchange &openAI = web.last(chatPath);
+        EXPECT_EQ(openAI.request.headers["authorization"], "Bearer key-o");
+        EXPECT_EQ(openAI.json(), json(chatBody("gpt-4o", stream, settings)));
+
+        chat("claude-x", stream, settings);
+        const FakeExchange &anthropic = web.last("/v1/messages");
+        EXPECT_EQ(anthropic.request.headers["x-api-key"], "key-a");
+        EXPECT_EQ(anthropic.request.headers["anthropic-version"], "2023-06-01");
+        EXPECT_EQ(anthropic.json(),
+                  json((stream ? "{'stream':true," : "{")
+                       + QByteArray("'model':'claude-x','max_tokens':256,'system':'S','tools':[{'name':'f'}],"
+                                    "'messages':[{'role':'user','content':'Hi'}]}")));
+
+        chat("gemini/../x?y#z", stream, settings);
+        const FakeExchange &gemini = web.last("/v1beta");
+        EXPECT_EQ(gemini.target, "/v1beta/models/gemini%2F..%2Fx%3Fy%23z"
+                                     + QByteArray(stream ? ":streamGenerateContent?alt=sse" : ":generateContent"));
+        EXPECT_EQ(gemini.request.headers["x-goog-api-key"], "key-g");
+        EXPECT_EQ(gemini.json(), json(R"({'contents':[{'role':'user','parts':[{'text':'Hi'}]}],
+            'systemInstruction':{'parts':[{'text':'S'}]},'tools':[{'functionDeclarations':[{'name':'f'}]}],
+            'generationConfig':{'temperature':0.2,'topP':0.9,'maxOutputTokens':256}})"));
+    }
+}
+
+TEST_F(CloudAdaptersTest, TranslatesAnthropicsToolChoiceTheSameOnBothPaths)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"'auto'", "{'type':'auto'}"},
+        {"'required'", "{'type':'any'}"},
+        {"{'type':'required'}", "{'type':'any'}"},
+        {"{'type':'function','function':{'name':'f'}}", "{'type':'tool','name':'f'}"},
+        {"{'type':'function'}", "{}"},
+        {"'none'", "{}"},
+    };
+    for (const auto &[choice, expected] : cases) {
+        for (const bool stream : {false, true}) {
+            chat("claude", stream, "'max_tokens':'9','tool_choice':" + choice + ',');
+            const QJsonObject sent = web.last("/").json();
+            EXPECT_EQ(sent["tool_choice"].toObject(), json(expected));
+            EXPECT_EQ(sent["max_tokens"], 4096);
+        }
+    }
+}
+
+TEST_F(CloudAdaptersTest, ConvertsAnthropicsAnswers)
+{
+    EXPECT_EQ(answerTo("claude-x", 200, R"({'id':'m1','usage':{'input_tokens':3},'stop_reason':'max_tokens',
+                  'content':[{'type':'text','text':'He'},{'type':'thinking'},{'type':'text','text':'llo'}]})")
+                  .json(),
+              json(R"({'id':'m1','object':'chat.completion','model':'claude-x','usage':{'input_tokens':3},
+                  'choices':[{'index':0,'finish_reason':'length','message':{'role':'assistant','content':'Hello'}}]})"));
+    EXPECT_EQ(conversation().last(), "assistant: Hello");
+
+    EXPECT_EQ(answerTo("claude-x", 200,
+                       "{'stop_reason':'tool_use','content':[{'type':'tool_use','id':'t','name':'f','input':{'x':1}}]}")
+                  .json(),
+              json(R"({'id':'chatcmpl-vyr','object':'chat.completion','model':'claude-x','usage':{},
+                  'choices':[{'index':0,'finish_reason':'tool_calls','message':{'role':'assistant','content':null,
+                  'tool_calls':[{'id':'t','type':'function','function':{'name':'f','arguments':'{\'x\':1}'}}]}}]})"));
+}
+
+TEST_F(CloudAdaptersTest, ConvertsGeminisAnswers)
+{
+    const Answer answer = answerTo(
+        "gemini-x", 200, "{'candidates':[{'content':{'parts':[{'text':'Hm'},{'functionCall':{'name':'f'}}]}}]}");
+    EXPECT_EQ(json(QString(answer.body).replace(QRegularExpression("[0-9A-F]{8}"), "X").toUtf8()),
+              json(R"({'id':'chatcmpl-gemini-X','object':'chat.completion','model':'gemini-x',
+                  'choices':[{'index':0,'finish_reason':'tool_calls','message':{'role':'assistant','content':'Hm',
+                  'tool_calls':[{'id':'call_X','type':'function','function':{'name':'f','arguments':'{}'}}]}}]})"));
+    EXPECT_EQ(answerTo("gemini-x", 200, "{'candidates':[{'finishReason':'SAFETY'}]}").json(),
+              json("{'candidates':[{'finishReason':'SAFETY'}]}"));
+    EXPECT_EQ(client.post(chatPath, "{'model':'gemini','messages':[{'role':'system'}]}").error(),
+              "No messages provided");
+}
+
+TEST_F(CloudAdaptersTest, ReportsTheProvidersFailures)
+{
+    const QByteArray refusal = "{'error':{'message':'bad key'}}";
+    for (const char *model : {"claude", "gpt"}) {
+        const Answer answer = answerTo(model, 401, refusal);
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(answer.json(), json(refusal));
+    }
+    EXPECT_EQ(answerTo("gemini", 401, refusal).error(), "Gemini: bad key");
+    EXPECT_EQ(chat("gpt", true).error(), "OpenAI (401): bad key");
+
+    web.on("/", &FakeExchange::drop);
+    EXPECT_THAT(chat("claude", false).error(), BeginsWith("Anthropic error: "));
+    EXPECT_THAT(chat("gemini", true).error(), BeginsWith("Gemini stream error: "));
+}
+
+TEST_F(CloudAdaptersTest, StreamsEveryProviderInTheOpenAIShape)
+{
+    web.on(chatPath, [](FakeExchange &upstream) { upstream.stream({FakeAnswers::delta("é"), "[DONE]"}); });
+    web.on("/v1/messages", [](FakeExchange &upstream) {
+        upstream.stream(
+            {jsonText("{'type':'content_block_delta','delta':{'text':'é'}}"), jsonText("{'type':'message_stop'}")});
+    });
+    web.on("/v1beta", [](FakeExchange &upstream) {
+        upstream.stream({jsonText("{'candidates':[{'content':{'parts':[{'text':'é'}]}}]}")});
+    });
+
+    EXPECT_THAT(chat("gpt", true).events(), ElementsAre(FakeAnswers::delta("é"), "[DONE]"));
+    for (const char *model : {"claude", "gemini"}) {
+        EXPECT_THAT(chat(model, true).events(),
+                    ElementsAre(Holds(R"("delta":{"content":"é"})"), Holds(R"("finish_reason":"stop")"), "[DONE]"));
+    }
+    EXPECT_EQ(conversation().count("assistant: é"), 3);
+}

@@ -1,0 +1,53 @@
+#include "tests/support/Program.h"
+
+#include "core/Json.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "tests/support/Waiting.h"
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+Program::Program(const QString &path, const QStringList &arguments, const QByteArray &input)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] { m_output += m_process.readAll(); });
+    m_process.start(path, arguments);
+    m_process.write(input);
+    m_process.closeWriteChannel();
+}
+
+Program::~Program()
+{
+    terminate();
+}
+
+bool Program::waitForOutput(const QString &piece)
+{
+    const QByteArray bytes = piece.toUtf8();
+    return waitUntil([&] { return m_output.contains(bytes) || m_process.state() == QProcess::NotRunning; })
+        && m_output.contains(bytes);
+}
+
+int Program::waitForExit()
+{
+    const bool ended = waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, 120s);
+    const bool normally =
+        m_process.error() != QProcess::FailedToStart && m_process.exitStatus() == QProcess::NormalExit;
+    return ended && normally ? m_process.exitCode() : -1;
+}
+
+int Program::terminate()
+{
+    m_process.terminate();
+    return waitForExit();
+}
+
+QString tokenInSecretsFile()
+{
+    return Json::parse(Files::read(Paths::dataFolder() + "/secrets.json").value)["server.token"].toString();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcess>
+
+/// Another program, with its output collected. It is ended with this object.
+class Program
+{
+public:
+    explicit Program(const QString &path, const QStringList &arguments = {}, const QByteArray &input = {});
+    ~Program();
+    Q_DISABLE_COPY_MOVE(Program)
+
+    [[nodiscard]] QString output() const { return QString::fromUtf8(m_output); }
+    [[nodiscard]] bool waitForOutput(const QString &piece);
+
+    /// The exit code; -1 when it crashed, could not start or did not end.
+    int waitForExit();
+    /// Sends SIGTERM and waits for the exit.
+    int terminate();
+
+private:
+    QByteArray m_output;
+    QProcess m_process;
+};
+
+/// The gateway token of an application that keeps its secrets in the file.
+[[nodiscard]] QString tokenInSecretsFile();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Async.h"
+
+#include <chrono>
+#include <functional>
+
+/// Turns the event loop until the condition holds. False when it still does not after a generous time.
+[[nodiscard]] bool waitUntil(const std::function<bool()> &condition,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+/// Runs a function or a coroutine on the service thread and gives its result.
+template<typename Function>
+auto onServices(Function function)
+{
+    return QCoro::waitFor(Async::onServiceThread(std::move(function)));
+}
+
+/// A service of the test's own. Like the shared ones it lives on the service thread until the process ends.
+template<typename Service, typename... Arguments>
+Service &makeService(Arguments &&...arguments)
+{
+    return *onServices([&] { return new Service(std::forward<Arguments>(arguments)...); });
+}
