@@ -11,6 +11,8 @@
 #include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -29,12 +31,19 @@ constexpr quint16 modelServerPort = 11434;
 constexpr quint16 gatewayPort = 4200;
 constexpr int deltasPerStream = 64;
 constexpr int rounds = 1000;
+/// Long enough for the gateway to finish learning from the last exchange.
+constexpr auto pause = 4ms;
 
 struct Timings {
     Samples whole;
     Samples firstEvent;
     Samples gap;
 };
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double percentile(Samples samples, double fraction)
 {
@@ -52,8 +61,7 @@ std::pair<double, double> timeRequest(const Client &client, bool stream, const c
     const sockaddr_in address{
         .sin_family = AF_INET, .sin_port = htons(client.port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
 
-    // Long enough for the gateway to finish learning from the last exchange.
-    std::this_thread::sleep_for(3ms);
+    std::this_thread::sleep_for(pause);
     const Clock::time_point start = Clock::now();
     const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
@@ -70,7 +78,7 @@ std::pair<double, double> timeRequest(const Client &client, bool stream, const c
             }
             received.append(block.data(), count);
         }
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return millisecondsSince(start);
     };
     return {timeUntil(first), timeUntil(last)};
 }
@@ -83,6 +91,26 @@ void sample(const Client &client, Timings &timings)
     timings.gap.push_back((last - first) / deltasPerStream);
 }
 
+/// What Qt's HTTP client costs with no gateway around it: the least that the gateway can add.
+void sampleHttpClient(QNetworkAccessManager &manager, Timings &timings)
+{
+    const auto timeUntil = [&](const QByteArray &body, auto signal) {
+        std::this_thread::sleep_for(pause);
+        const Clock::time_point start = Clock::now();
+        QNetworkRequest request(QUrl("http://127.0.0.1:11434/v1/chat/completions"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        const std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+        std::optional<double> elapsed;
+        QEventLoop loop;
+        QObject::connect(reply.get(), signal, &loop, [&] { elapsed = elapsed.value_or(millisecondsSince(start)); });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return elapsed.value();
+    };
+    timings.whole.push_back(timeUntil("{}", &QNetworkReply::finished));
+    timings.firstEvent.push_back(timeUntil(R"({"stream":true})", &QNetworkReply::readyRead));
+}
+
 void measure(const char *title, const QString &readyLine)
 {
     Program application(VYR_APPLICATION);
@@ -92,10 +120,13 @@ void measure(const char *title, const QString &readyLine)
     const Client gateway{gatewayPort, tokenInSecretsFile()};
 
     Timings direct;
+    Timings httpClient;
     Timings proxied;
     const std::unique_ptr<QThread> caller(QThread::create([&] {
+        QNetworkAccessManager manager;
         for (int round = 0; round < rounds; ++round) {
             sample({modelServerPort}, direct);
+            sampleHttpClient(manager, httpClient);
             sample(gateway, proxied);
         }
     }));
@@ -112,6 +143,8 @@ void measure(const char *title, const QString &readyLine)
     row("whole answer, p99", &Timings::whole, 0.99);
     row("first event, p50", &Timings::firstEvent, 0.5);
     row("gap between events, p50", &Timings::gap, 0.5);
+    std::printf("A bare QNetworkAccessManager takes %.3f for the whole answer and %.3f to the first event (p50).\n",
+                percentile(httpClient.whole, 0.5), percentile(httpClient.firstEvent, 0.5));
 }
 
 } // namespace

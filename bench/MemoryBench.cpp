@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <numeric>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -23,7 +23,7 @@ IndexEntry randomEntry(qint64 id)
                       .source = "conversation",
                       .importance = float(id % 11) / 10},
                      Embedding(dimensions)};
-    std::ranges::generate(entry.embedding, [] { return std::uniform_real_distribution<float>(-1, 1)(random); });
+    std::ranges::generate(entry.embedding, [] { return float(random() % 2001) / 1000 - 1; });
     return entry;
 }
 
@@ -34,12 +34,10 @@ double milliseconds(const std::function<void()> &work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double medianMilliseconds(const std::function<void()> &work)
+double median(std::vector<double> values)
 {
-    std::vector<double> times(31);
-    std::ranges::generate(times, [&] { return milliseconds(work); });
-    std::ranges::sort(times);
-    return times[times.size() / 2];
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 void measureSearch(qint64 count)
@@ -49,14 +47,20 @@ void measureSearch(qint64 count)
         cache.append(randomEntry(id));
     }
     const Embedding query = randomEntry(0).embedding;
-    const double search = medianMilliseconds([&] { std::ignore = cache.search(query, {15, 0.2F}); });
-
-    // memchr is the C library's fastest way through a range of bytes.
     const std::vector<char> bytes(size_t(count) * dimensions * sizeof(float), 1);
-    const double bound = medianMilliseconds([&] {
-        const void *volatile found = std::memchr(bytes.data(), 0, bytes.size());
-        std::ignore = found;
-    });
+
+    std::vector<double> searches;
+    std::vector<double> reads;
+    for (int round = 0; round < 101; ++round) {
+        searches.push_back(milliseconds([&] { std::ignore = cache.search(query, {15, 0.2F}); }));
+        // memchr is the C library's fastest way through a range of bytes.
+        reads.push_back(milliseconds([&] {
+            const void *volatile found = std::memchr(bytes.data(), 0, bytes.size());
+            std::ignore = found;
+        }));
+    }
+    const double search = median(searches);
+    const double bound = median(reads);
     std::printf("search of %6lld: %6.2f ms; reading as many bytes: %6.2f ms; ratio %.2f (goal at 100000: 1.5)\n", count,
                 search, bound, search / bound);
 }

@@ -5,6 +5,15 @@
 
 #include <QCoroTask>
 
+/// The part of the state that a request goes by, read in one visit to the UI thread.
+struct RequestSettings {
+    AccessLevel accessLevel = AccessLevel::off;
+    /// Empty when it is switched off.
+    QString systemPrompt;
+    QStringList localModels;
+    APIKeys keys;
+};
+
 /// What a handler is given: the request, who sent it, and the state that the gateway was started with.
 struct ClientRequest {
     HTTPRequest http;
@@ -12,6 +21,8 @@ struct ClientRequest {
     QPointer<AppState> appState;
     /// The body, when it is a JSON object.
     std::optional<QJsonObject> json{};
+    /// Filled in once the request is authenticated.
+    RequestSettings settings{};
 
     /// A member of the body; undefined when there is none.
     [[nodiscard]] QJsonValue field(QStringView name) const

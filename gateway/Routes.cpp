@@ -96,12 +96,14 @@ QCoro::Task<std::optional<HTTPResponse>> GatewayServer::route(ClientRequest requ
         co_await recordRefusal(request, AccessLevel::chatOnly, "Rate limited");
         co_return HTTPResponse::rateLimited();
     }
-    const AccessLevel level = co_await withState(request.appState, [&](AppState &state) {
+    request.settings = co_await withState(request.appState, [&](AppState &state) {
         if (state.serverRunning()) {
             state.addActiveClient(request.clientIP);
         }
-        return state.accessLevel();
+        return RequestSettings{state.accessLevel(), state.systemPromptEnabled() ? state.systemPrompt() : QString(),
+                               state.ollamaModels(), state.cloudAPIKeys()};
     });
+    const AccessLevel level = request.settings.accessLevel;
     if (level == AccessLevel::off) {
         co_await recordRefusal(request, AccessLevel::chatOnly, "Gateway OFF");
         co_return HTTPResponse::forbidden("Gateway is OFF");

@@ -47,7 +47,7 @@ QCoro::Task<HTTPResponse> handleTTS(ClientRequest request)
     if (!input) {
         co_return HTTPResponse::badRequest("Missing 'input'");
     }
-    const APIKeys keys = co_await withState(request.appState, &AppState::cloudAPIKeys);
+    const APIKeys &keys = request.settings.keys;
     const std::optional<QByteArray> audio = co_await TTSEngine::synthesize(*input, Json::text(request.field(u"voice")),
                                                                            Json::text(request.field(u"model")), keys);
     co_return audio ? HTTPResponse::content(TTSEngine::audioType, *audio)
@@ -59,7 +59,7 @@ QCoro::Task<HTTPResponse> handleSTT(ClientRequest request)
     if (request.http.body.isEmpty()) {
         co_return HTTPResponse::badRequest("Missing audio data");
     }
-    const APIKeys keys = co_await withState(request.appState, &AppState::cloudAPIKeys);
+    const APIKeys &keys = request.settings.keys;
     const QString contentType = request.http.headers.value("content-type");
 
     if (!contentType.contains(u"multipart/form-data")) {
@@ -84,7 +84,7 @@ QCoro::Task<HTTPResponse> handleImageGeneration(ClientRequest request)
     if (!prompt) {
         co_return HTTPResponse::badRequest("Missing 'prompt'");
     }
-    const APIKeys keys = co_await withState(request.appState, &AppState::cloudAPIKeys);
+    const APIKeys &keys = request.settings.keys;
     const QString key = keys.value(keyName(CloudProvider::openai));
     if (key.isEmpty()) {
         co_return HTTPResponse::serverError("Image generation requires an OpenAI API key");

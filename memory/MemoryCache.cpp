@@ -4,16 +4,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
 
+constexpr size_t lanes = sizeof(VectorLanes) / sizeof(float);
 constexpr float similarityWeight = 0.7F;
 constexpr float importanceWeight = 0.3F;
 
 float normOf(const Embedding &vector)
 {
     return std::sqrt(std::inner_product(vector.begin(), vector.end(), vector.begin(), 0.0F));
+}
+
+#ifdef __x86_64__
+__attribute__((target_clones("avx2", "default")))
+#endif
+void multiplyBlock(const VectorLanes *block, const Embedding &query, float *products)
+{
+    VectorLanes sums{};
+    for (size_t i = 0; i < query.size(); ++i) {
+        sums += query[i] * block[i];
+    }
+    std::memcpy(products, &sums, sizeof sums);
 }
 
 } // namespace
@@ -29,7 +43,7 @@ size_t MemoryCache::Matrix::store(const Embedding &vector)
     const size_t slot = m_freeSlots.back();
     m_freeSlots.pop_back();
 
-    std::vector<Components> &block = m_blocks[slot / lanes];
+    std::vector<VectorLanes> &block = m_blocks[slot / lanes];
     for (size_t i = 0; i < vector.size(); ++i) {
         block[i][slot % lanes] = vector[i];
     }
@@ -38,16 +52,9 @@ size_t MemoryCache::Matrix::store(const Embedding &vector)
 
 std::vector<float> MemoryCache::Matrix::dotProducts(const Embedding &query) const
 {
-    std::vector<float> products;
-    products.reserve(m_blocks.size() * lanes);
-    for (const std::vector<Components> &block : m_blocks) {
-        Components sums{};
-        for (size_t i = 0; i < query.size(); ++i) {
-            for (size_t lane = 0; lane < lanes; ++lane) {
-                sums[lane] += query[i] * block[i][lane];
-            }
-        }
-        products.insert(products.end(), sums.begin(), sums.end());
+    std::vector<float> products(m_blocks.size() * lanes);
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
+        multiplyBlock(m_blocks[block].data(), query, &products[block * lanes]);
     }
     return products;
 }
@@ -107,25 +114,34 @@ QList<SearchResult> MemoryCache::search(const Embedding &query, const SearchLimi
         float score;
         size_t position;
     };
+    const auto isBetter = [](const Hit &a, const Hit &b) {
+        return a.score != b.score ? a.score > b.score : a.position < b.position;
+    };
+
+    // A heap of the best so far, the worst of them on top. Once it is full, hardly any row reaches its score.
     std::vector<Hit> hits;
-    for (size_t position = 0; position < m_rows.size(); ++position) {
+    float scoreNeeded = limits.minScore;
+    for (size_t position = 0; position < m_rows.size() && limits.topK > 0; ++position) {
         const Row &row = m_rows[position];
         const float norms = row.length == query.size() ? queryNorm * row.norm : 0;
         const float similarity = norms > 0 ? products[row.slot] / norms * similarityWeight : 0;
         const float score = similarity + row.importance * importanceWeight;
-        if (score >= limits.minScore
+        if (score >= scoreNeeded
             && (!limits.categories || limits.categories->contains(m_memories[position].category))) {
             hits.push_back({score, position});
+            std::ranges::push_heap(hits, isBetter);
+            if (std::ssize(hits) > limits.topK) {
+                std::ranges::pop_heap(hits, isBetter);
+                hits.pop_back();
+                scoreNeeded = hits.front().score;
+            }
         }
     }
+    std::ranges::sort_heap(hits, isBetter);
 
-    const auto end = hits.begin() + std::clamp<qint64>(limits.topK, 0, std::ssize(hits));
-    std::partial_sort(hits.begin(), end, hits.end(), [](const Hit &a, const Hit &b) {
-        return a.score != b.score ? a.score > b.score : a.position < b.position;
-    });
     QList<SearchResult> results;
-    std::transform(hits.begin(), end, std::back_inserter(results), [&](const Hit &hit) {
-        return SearchResult{m_memories[hit.position], hit.score};
-    });
+    for (const Hit &hit : hits) {
+        results.append({m_memories[hit.position], hit.score});
+    }
     return results;
 }

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QStringList>
 
-#include <array>
 #include <map>
 #include <optional>
 
@@ -17,6 +16,9 @@ struct SearchLimits {
 };
 
 using CategoryCounts = QMap<QString, qint64>;
+
+/// One component of 32 different vectors.
+using VectorLanes = float __attribute__((vector_size(32 * sizeof(float))));
 
 /// Every memory with its vector, laid out for an exhaustive search at the speed of the memory bus.
 class MemoryCache
@@ -45,11 +47,7 @@ private:
         [[nodiscard]] std::vector<float> dotProducts(const Embedding &query) const;
 
     private:
-        static constexpr size_t lanes = 32;
-        struct alignas(64) Components : std::array<float, lanes> {
-        };
-
-        std::vector<std::vector<Components>> m_blocks;
+        std::vector<std::vector<VectorLanes>> m_blocks;
         std::vector<size_t> m_freeSlots;
         size_t m_slotCount = 0;
     };

@@ -8,13 +8,6 @@
 
 namespace {
 
-struct Settings {
-    /// Empty when it is switched off.
-    QString systemPrompt;
-    QStringList localModels;
-    APIKeys keys;
-};
-
 void injectSystemPrompt(QJsonObject &body, const QString &prompt)
 {
     if (prompt.isEmpty()) {
@@ -31,10 +24,7 @@ void injectSystemPrompt(QJsonObject &body, const QString &prompt)
 
 QCoro::Task<PreparedChat> PreparedChat::prepare(ClientRequest request, bool stream)
 {
-    const Settings settings = co_await withState(request.appState, [](const AppState &state) {
-        return Settings{state.systemPromptEnabled() ? state.systemPrompt() : QString(), state.ollamaModels(),
-                        state.cloudAPIKeys()};
-    });
+    const RequestSettings &settings = request.settings;
 
     PreparedChat chat;
     chat.m_clientIP = request.clientIP;
