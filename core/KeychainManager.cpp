@@ -42,7 +42,7 @@ public:
         const QVariant stored = m_preferences.value(key);
         QVariantMap keys = stored.toMap();
         const auto isText = [](const QVariant &value) { return value.typeId() == QMetaType::QString; };
-        if (!stored.canConvert<QVariantMap>() || !std::all_of(keys.cbegin(), keys.cend(), isText)) {
+        if (!stored.canConvert<QVariantMap>() || !std::ranges::all_of(keys.values(), isText)) {
             return;
         }
         keys.removeIf([this](QVariantMap::iterator entry) {

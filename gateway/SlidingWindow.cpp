@@ -16,7 +16,7 @@ qsizetype SlidingWindow::record(const QString &client, Clock::time_point now)
         m_lastSweep = now;
     }
     std::deque<Clock::time_point> &times = m_events[client];
-    times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), expired));
+    times.erase(times.begin(), std::ranges::upper_bound(times, expired));
     times.push_back(now);
     return std::ssize(times);
 }
@@ -24,5 +24,5 @@ qsizetype SlidingWindow::record(const QString &client, Clock::time_point now)
 qsizetype SlidingWindow::count(const QString &client, Clock::time_point now) const
 {
     const auto times = m_events.constFind(client);
-    return times == m_events.cend() ? 0 : times->end() - std::upper_bound(times->begin(), times->end(), now - window);
+    return times == m_events.cend() ? 0 : times->end() - std::ranges::upper_bound(*times, now - window);
 }

@@ -90,7 +90,7 @@ Failure Files::appendLines(const QString &path, QByteArray lines)
         lines.prepend('\n');
     }
     if (!writeAll(file.get(), lines) || ::fdatasync(file.get()) != 0) {
-        const QString failure = lastError();
+        Failure failure = lastError();
         // The caller will try these lines again; a part left behind would then be there twice.
         std::ignore = ::ftruncate(file.get(), size);
         return failure;
