@@ -11,8 +11,6 @@
 #include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -39,11 +37,6 @@ struct Timings {
     Samples firstEvent;
     Samples gap;
 };
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double percentile(Samples samples, double fraction)
 {
@@ -78,7 +71,7 @@ std::pair<double, double> timeRequest(const Client &client, bool stream, const c
             }
             received.append(block.data(), count);
         }
-        return millisecondsSince(start);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     return {timeUntil(first), timeUntil(last)};
 }
@@ -91,26 +84,6 @@ void sample(const Client &client, Timings &timings)
     timings.gap.push_back((last - first) / deltasPerStream);
 }
 
-/// What Qt's HTTP client costs with no gateway around it: the least that the gateway can add.
-void sampleHttpClient(QNetworkAccessManager &manager, Timings &timings)
-{
-    const auto timeUntil = [&](const QByteArray &body, auto signal) {
-        std::this_thread::sleep_for(pause);
-        const Clock::time_point start = Clock::now();
-        QNetworkRequest request(QUrl("http://127.0.0.1:11434/v1/chat/completions"));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        const std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-        std::optional<double> elapsed;
-        QEventLoop loop;
-        QObject::connect(reply.get(), signal, &loop, [&] { elapsed = elapsed.value_or(millisecondsSince(start)); });
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        return elapsed.value();
-    };
-    timings.whole.push_back(timeUntil("{}", &QNetworkReply::finished));
-    timings.firstEvent.push_back(timeUntil(R"({"stream":true})", &QNetworkReply::readyRead));
-}
-
 void measure(const char *title, const QString &readyLine)
 {
     Program application(VYR_APPLICATION);
@@ -120,13 +93,10 @@ void measure(const char *title, const QString &readyLine)
     const Client gateway{gatewayPort, tokenInSecretsFile()};
 
     Timings direct;
-    Timings httpClient;
     Timings proxied;
     const std::unique_ptr<QThread> caller(QThread::create([&] {
-        QNetworkAccessManager manager;
         for (int round = 0; round < rounds; ++round) {
             sample({modelServerPort}, direct);
-            sampleHttpClient(manager, httpClient);
             sample(gateway, proxied);
         }
     }));
@@ -143,8 +113,6 @@ void measure(const char *title, const QString &readyLine)
     row("whole answer, p99", &Timings::whole, 0.99);
     row("first event, p50", &Timings::firstEvent, 0.5);
     row("gap between events, p50", &Timings::gap, 0.5);
-    std::printf("A bare QNetworkAccessManager takes %.3f for the whole answer and %.3f to the first event (p50).\n",
-                percentile(httpClient.whole, 0.5), percentile(httpClient.firstEvent, 0.5));
 }
 
 } // namespace

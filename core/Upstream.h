@@ -11,10 +11,10 @@
 #include <limits>
 #include <stop_token>
 
-class QNetworkReply;
-
 /// Outbound HTTP. Everything here runs on the service thread.
 namespace Upstream {
+
+class Transport;
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -31,6 +31,8 @@ struct Request {
     QString peerName{};
     /// Reading stops here, and the body is cut.
     qsizetype bodyLimit = std::numeric_limits<qsizetype>::max();
+    /// For a plain-HTTP server at a loopback address; see Transport::overLoopback().
+    bool isToLocalServer = false;
 };
 
 struct Reply {
@@ -64,21 +66,19 @@ public:
     /// The rest of the body, cut at `limit`.
     QCoro::Task<QByteArray> readUpTo(qsizetype limit);
 
-    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    [[nodiscard]] QByteArray location() const;
     /// Never holds the address, which may carry a token.
     [[nodiscard]] Failure failure() const;
 
 private:
-    [[nodiscard]] bool hasEnded() const;
-    [[nodiscard]] int receivedStatus() const;
+    /// Whether it was sent and has not been cancelled.
+    [[nodiscard]] bool isWanted() const;
 
     Async::Event m_progress;
     std::stop_token m_stop;
     std::stop_callback<std::function<void()>> m_onStop;
     Failure m_refusal;
-    QNetworkReply *m_reply = nullptr;
-    /// Counts this call against its manager's connections.
-    std::shared_ptr<const void> m_seat;
+    std::unique_ptr<Transport> m_transport;
 };
 
 /// Sends the request and awaits the whole answer.

@@ -98,7 +98,8 @@ TEST_F(ApplicationTest, AFirstLaunchServesAtLevelOffWithPrivateFiles)
 TEST_F(ApplicationTest, UsesADisplayThatAnswers)
 {
     Program display("Xvfb", {"-displayfd", "1", "-nolisten", "unix"});
-    ASSERT_TRUE(waitUntil([&] { return display.output().split(u'\n').contains("0"); })) << display.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return display.output().split(u'\n').contains("0"); }))
+        << display.output().toStdString();
     qunsetenv("QT_QPA_PLATFORM");
     qputenv("DISPLAY", ":0");
     launch();

@@ -1,4 +1,5 @@
 #include "core/Upstream.h"
+#include "core/ResponseParser.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/Testing.h"
 
@@ -34,7 +35,52 @@ TEST_F(UpstreamTest, AnErrorStatusIsAnAnswerWithItsBody)
 TEST_F(UpstreamTest, SilenceTimesOut)
 {
     server.hold("/");
-    EXPECT_EQ(get("/", {.timeout = 50ms}).failure, "The request timed out");
+    for (const bool isLocal : {false, true}) {
+        EXPECT_EQ(get("/", {.timeout = 50ms, .isToLocalServer = isLocal}).failure, "The request timed out");
+    }
+}
+
+TEST_F(UpstreamTest, ManyCallsToOneHostRunSideBySide)
+{
+    server.hold("/");
+    onServices([&] {
+        for (int call = 0; call < 20; ++call) {
+            Upstream::send({.url = QUrl(server.url() + '/')});
+        }
+    });
+    server.waitFor("/", 19);
+}
+
+TEST(ResponseParser, TellsAWholeBodyFromOneCutShort)
+{
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n";
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"HTTP/1.1 404 Not Found\r\ncontent-length: 3\r\n\r\na\nbEXTRA", "404 whole a\nb"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nab", "200 cut ab"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "200 whole "},
+        {"HTTP/1.0 200 OK\r\n\r\nuntil the close", "200 whole until the close"},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\nx", "204 whole "},
+        {chunked + "2;x=y\r\na\n\r\nA\r\n0123456789\r\n0\r\n\r\n", "200 whole a\n0123456789"},
+        {chunked + "2\r\nab\r\n", "200 cut ab"},
+        {chunked + "2\r\nabc\r\n0\r\n\r\n", "200 malformed ab"},
+        {chunked + "-1\r\n", "200 malformed "},
+        {"HTTP/1.1 200 OK\r\nContent-Le", "0 cut "},
+        {"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", "0 malformed "},
+        {"SSH-2.0 200\r\n", "0 malformed "},
+    };
+    for (const auto &[bytes, expected] : cases) {
+        for (const qsizetype pieceSize : {qsizetype(1), bytes.size()}) {
+            ResponseParser parser;
+            for (qsizetype at = 0; at < bytes.size(); at += pieceSize) {
+                parser.feed(bytes.mid(at, pieceSize));
+            }
+            parser.finish();
+            const char *incomplete = parser.isMalformed() ? " malformed " : " cut ";
+            EXPECT_EQ(QByteArray::number(parser.status()) + (parser.isComplete() ? " whole " : incomplete)
+                          + parser.takeBody(),
+                      expected);
+        }
+    }
 }
 
 TEST_F(UpstreamTest, KeysAndCookiesGoNowhereElse)

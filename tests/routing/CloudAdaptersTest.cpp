@@ -190,3 +190,21 @@ TEST_F(CloudAdaptersTest, StreamsEveryProviderInTheOpenAIShape)
     }
     EXPECT_EQ(conversation().count("assistant: é"), 3);
 }
+
+TEST_F(CloudAdaptersTest, ACloudStreamEndsWithEitherSide)
+{
+    web.hold(chatPath);
+    const auto beginStream = [&](qsizetype index) {
+        auto connection = client.begin(client.compose("POST", chatPath, jsonText(chatBody("gpt", true))));
+        web.waitFor(chatPath, index).beginStream();
+        web.last(chatPath).write("data: " + FakeAnswers::delta("Half") + "\n\n");
+        EXPECT_TRUE(connection->waitForBytes("Half"));
+        return connection;
+    };
+    beginStream(0)->close();
+    EXPECT_TRUE(waitUntil([&] { return web.last(chatPath).isClosed(); }));
+
+    const auto connection = beginStream(1);
+    web.last(chatPath).drop();
+    EXPECT_THAT(connection->answer().events(), ElementsAre(Holds("Half"), Holds("OpenAI stream error: "), "[DONE]"));
+}

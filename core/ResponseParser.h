@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+/// Reads one HTTP/1.1 answer from pieces of any size, and tells a whole body from one that was cut short.
+class ResponseParser
+{
+public:
+    void feed(QByteArrayView bytes);
+    /// The peer has closed the connection in good order.
+    void finish();
+
+    /// 0 until the head has been read.
+    [[nodiscard]] int status() const { return m_status; }
+    [[nodiscard]] QByteArray takeBody();
+
+    [[nodiscard]] bool isComplete() const { return m_expecting == Expecting::nothing; }
+    [[nodiscard]] bool isMalformed() const { return m_expecting == Expecting::noMoreSense; }
+
+private:
+    enum class Expecting { statusLine, header, content, contentUntilClose, chunkSize, chunkEnd, nothing, noMoreSense };
+
+    [[nodiscard]] Expecting takeLine(const QByteArray &line);
+    [[nodiscard]] Expecting takeHeader(const QByteArray &line);
+    [[nodiscard]] Expecting endHead();
+
+    Expecting m_expecting = Expecting::statusLine;
+    QByteArray m_line;
+    QByteArray m_body;
+    int m_announcedStatus = 0;
+    int m_status = 0;
+    bool m_isChunked = false;
+    /// Of the body, or of the current chunk.
+    std::optional<qint64> m_bytesLeft;
+};
