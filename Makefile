@@ -23,7 +23,7 @@ sanitize: $(CLIENTS)
 
 fuzz: test-build
 	mkdir -p $(BUILD)/fuzz/corpus
-	$(BUILD)/fuzz/request_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -verbosity=0 -print_final_stats=1 \
+	$(BUILD)/fuzz/request_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -verbosity=0 -print_funcs=0 -print_final_stats=1 \
 		-dict=fuzz/request.dict -artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
 
 bench: test-build

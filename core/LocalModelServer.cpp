@@ -13,15 +13,11 @@ QUrl &ollamaURL()
     return url;
 }
 
-/// A POST when it has a body, else a GET.
-Upstream::Request requestFor(const QString &path, const std::optional<QJsonObject> &body, std::chrono::seconds timeout)
+QUrl endpoint(const QString &path)
 {
     QUrl url = ollamaURL();
     url.setPath(path);
-    Upstream::Request request =
-        body ? Upstream::jsonPost(url, *body, timeout) : Upstream::Request{.url = url, .timeout = timeout};
-    request.isToLocalServer = true;
-    return request;
+    return url;
 }
 
 } // namespace
@@ -34,7 +30,7 @@ void LocalModelServer::setBaseURL(const QString &baseURL)
 QCoro::Task<Upstream::Reply> LocalModelServer::tags(std::stop_token stop)
 {
     // The launch waits for this call, so a server that hangs must not hold it for long.
-    return Upstream::send(requestFor("/api/tags", std::nullopt, 10s), std::move(stop));
+    return Upstream::send({.url = endpoint("/api/tags"), .timeout = 10s}, std::move(stop));
 }
 
 std::optional<QStringList> LocalModelServer::modelNames(const Upstream::Reply &tags)
@@ -54,13 +50,13 @@ std::optional<QStringList> LocalModelServer::modelNames(const Upstream::Reply &t
 
 Upstream::Request LocalModelServer::chatRequest(const QJsonObject &body)
 {
-    return requestFor("/v1/chat/completions", body, 300s);
+    return Upstream::jsonPost(endpoint("/v1/chat/completions"), body, 300s);
 }
 
 QCoro::Task<Upstream::Reply> LocalModelServer::embed(const QString &text)
 {
     const QJsonObject body{{"model", embeddingModel}, {"input", Text::firstCharacters(text, 2048)}};
-    return Upstream::send(requestFor("/api/embed", body, 15s));
+    return Upstream::send(Upstream::jsonPost(endpoint("/api/embed"), body, 15s));
 }
 
 QCoro::Task<Upstream::Reply> LocalModelServer::generate(const QString &model, const QString &prompt, Format format,
@@ -75,7 +71,7 @@ QCoro::Task<Upstream::Reply> LocalModelServer::generate(const QString &model, co
     if (format == Format::json) {
         body.insert("format", "json");
     }
-    return Upstream::send(requestFor("/api/generate", body, 30s), std::move(stop));
+    return Upstream::send(Upstream::jsonPost(endpoint("/api/generate"), body, 30s), std::move(stop));
 }
 
 std::optional<QString> LocalModelServer::generatedText(const Upstream::Reply &reply)

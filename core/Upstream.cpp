@@ -4,6 +4,8 @@
 #include "core/Transport.h"
 #include "platform/Log.h"
 
+#include <QHostAddress>
+
 namespace {
 
 Failure findFault(const Upstream::Request &request)
@@ -17,6 +19,12 @@ Failure findFault(const Upstream::Request &request)
         }
     }
     return std::nullopt;
+}
+
+bool isToLocalServer(const Upstream::Request &request)
+{
+    return request.url.scheme() == u"http" && request.peerName.isEmpty()
+        && QHostAddress(request.url.host()).isLoopback();
 }
 
 } // namespace
@@ -47,8 +55,8 @@ Call::Call(const Request &request, std::stop_token stop)
     , m_refusal(findFault(request))
 {
     if (!m_refusal && !m_stop.stop_requested()) {
-        m_transport = request.isToLocalServer ? Transport::overLoopback(request, m_progress)
-                                              : Transport::overNetwork(request, m_progress);
+        m_transport = isToLocalServer(request) ? Transport::overLoopback(request, m_progress)
+                                               : Transport::overNetwork(request, m_progress);
     }
 }
 

@@ -31,8 +31,6 @@ struct Request {
     QString peerName{};
     /// Reading stops here, and the body is cut.
     qsizetype bodyLimit = std::numeric_limits<qsizetype>::max();
-    /// For a plain-HTTP server at a loopback address; see Transport::overLoopback().
-    bool isToLocalServer = false;
 };
 
 struct Reply {

@@ -10,7 +10,7 @@ class UpstreamTest : public testing::Test
 protected:
     Upstream::Reply get(const QString &path, Upstream::Request request = {})
     {
-        request.url = QUrl(server.url() + path);
+        request.url = QUrl(server.remoteURL() + path);
         return onServices([&] { return Upstream::send(request); });
     }
 
@@ -35,8 +35,9 @@ TEST_F(UpstreamTest, AnErrorStatusIsAnAnswerWithItsBody)
 TEST_F(UpstreamTest, SilenceTimesOut)
 {
     server.hold("/");
-    for (const bool isLocal : {false, true}) {
-        EXPECT_EQ(get("/", {.timeout = 50ms, .isToLocalServer = isLocal}).failure, "The request timed out");
+    for (const QString &url : {server.url(), server.remoteURL()}) {
+        const Upstream::Request request{.url = QUrl(url + '/'), .timeout = 50ms};
+        EXPECT_EQ(onServices([&] { return Upstream::send(request); }).failure, "The request timed out");
     }
 }
 
@@ -45,7 +46,7 @@ TEST_F(UpstreamTest, ManyCallsToOneHostRunSideBySide)
     server.hold("/");
     onServices([&] {
         for (int call = 0; call < 20; ++call) {
-            Upstream::send({.url = QUrl(server.url() + '/')});
+            Upstream::send({.url = QUrl(server.remoteURL() + '/')});
         }
     });
     server.waitFor("/", 19);
@@ -91,7 +92,7 @@ TEST_F(UpstreamTest, KeysAndCookiesGoNowhereElse)
             exchange.reply(307, "moved", "Set-Cookie: a=b\r\nLocation: " + location.toUtf8() + "\r\n");
         };
     };
-    server.on("/away", redirectTo(elsewhere.url()));
+    server.on("/away", redirectTo(elsewhere.remoteURL()));
     server.on("/near", redirectTo("/target"));
     server.on("/target", 200, "here");
 

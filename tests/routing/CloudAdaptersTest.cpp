@@ -204,6 +204,7 @@ TEST_F(CloudAdaptersTest, ACloudStreamEndsWithEitherSide)
     beginStream(0)->close();
     EXPECT_TRUE(waitUntil([&] { return web.last(chatPath).isClosed(); }));
 
+    AppConfig::defaults().set("vyrOpenAIBaseURL", web.url());
     const auto connection = beginStream(1);
     web.last(chatPath).drop();
     EXPECT_THAT(connection->answer().events(), ElementsAre(Holds("Half"), Holds("OpenAI stream error: "), "[DONE]"));

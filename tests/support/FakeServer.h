@@ -52,6 +52,8 @@ public:
 
     [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
     [[nodiscard]] QString url() const;
+    /// By name, so that it is reached the way a server on the internet is.
+    [[nodiscard]] QString remoteURL() const { return "http://localhost:" + QString::number(port()); }
     /// Connections are refused from now on.
     void close() { m_server.close(); }
 

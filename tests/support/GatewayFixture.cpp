@@ -8,7 +8,7 @@ UpstreamFixture::UpstreamFixture()
 {
     LocalModelServer::setBaseURL(ollama.url());
     for (const char *service : {"Anthropic", "OpenAI", "Gemini", "ElevenLabs", "Search", "Telegram"}) {
-        AppConfig::defaults().set(QString("vyr%1BaseURL").arg(service), web.url());
+        AppConfig::defaults().set(QString("vyr%1BaseURL").arg(service), web.remoteURL());
     }
 }
 
