@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <sched.h>
 
 #include <cmath>
 #include <thread>
@@ -37,6 +38,17 @@ struct Timings {
     Samples firstEvent;
     Samples gap;
 };
+
+/// Sharing a processor, each party would wait for the other's whole burst of events, and we would time the scheduler.
+void runOnProcessors(int first, int last)
+{
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    for (int processor = first; processor <= last; ++processor) {
+        CPU_SET(processor, &processors);
+    }
+    ::sched_setaffinity(0, sizeof processors, &processors);
+}
 
 double percentile(Samples samples, double fraction)
 {
@@ -86,7 +98,9 @@ void sample(const Client &client, Timings &timings)
 
 void measure(const char *title, const QString &readyLine)
 {
+    runOnProcessors(2, CPU_SETSIZE - 1);
     Program application(VYR_APPLICATION);
+    runOnProcessors(0, 0);
     if (!application.waitForOutput(readyLine)) {
         qFatal("%s", qPrintable(application.output()));
     }
@@ -95,6 +109,7 @@ void measure(const char *title, const QString &readyLine)
     Timings direct;
     Timings proxied;
     const std::unique_ptr<QThread> caller(QThread::create([&] {
+        runOnProcessors(1, 1);
         for (int round = 0; round < rounds; ++round) {
             sample({modelServerPort}, direct);
             sample(gateway, proxied);
