@@ -78,9 +78,10 @@ public:
 
     [[nodiscard]] int status() const override
     {
-        // The head of a redirect that may yet be followed is not the answer's.
+        // The head of a redirect that may yet be followed is not the answer's. Once a body arrives it is, and the
+        // caller must get to read that body, or nothing would bound it.
         const int received = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return received / 100 == 3 && !hasEnded() ? 0 : received;
+        return received / 100 == 3 && !hasEnded() && m_reply->bytesAvailable() == 0 ? 0 : received;
     }
 
     [[nodiscard]] QByteArray location() const override { return m_reply->rawHeader("Location"); }

@@ -119,12 +119,14 @@ TEST_F(WebToolsTest, FetchesAPageWhateverItsStatus)
 
 TEST_F(WebToolsTest, ReadsOnlyTheStartOfAnEndlessPage)
 {
-    site.on("/", [](FakeExchange &exchange) {
-        exchange.beginStream();
-        exchange.write(QString(2'000'000, u'€').toUtf8());
-    });
-    EXPECT_EQ(fetch(site.url() + '/', qint64(1) << 62).size(), 5 * 1024 * 1024 / 3);
-    EXPECT_TRUE(waitUntil([&] { return site.last("/").isClosed(); }));
+    for (const int status : {200, 302}) {
+        site.on("/", [status](FakeExchange &exchange) {
+            exchange.beginStream(status);
+            exchange.write(QString(2'000'000, u'€').toUtf8());
+        });
+        EXPECT_EQ(fetch(site.url() + '/', qint64(1) << 62).size(), 5 * 1024 * 1024 / 3);
+        EXPECT_TRUE(waitUntil([&] { return site.last("/").isClosed(); }));
+    }
 }
 
 TEST_F(WebToolsTest, NeverFetchesFromThisMachineNotEvenThroughARedirect)

@@ -23,9 +23,10 @@ void FakeExchange::reply(int status, const QByteArray &body, const QByteArray &h
          + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body);
 }
 
-void FakeExchange::beginStream()
+void FakeExchange::beginStream(int status)
 {
-    send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+    send("HTTP/1.1 " + QByteArray::number(status)
+         + " Fake\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
 }
 
 void FakeExchange::write(const QByteArray &bytes)

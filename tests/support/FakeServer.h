@@ -22,7 +22,7 @@ public:
     /// `headers` are whole lines.
     void reply(int status, const QByteArray &body, const QByteArray &headers = {});
 
-    void beginStream();
+    void beginStream(int status = 200);
     void write(const QByteArray &bytes);
     void endStream();
     /// A whole stream with one event for each of these data.
