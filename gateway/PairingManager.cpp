@@ -74,6 +74,8 @@ void PairingManager::generateCode(const QString &host, quint16 port)
 {
     m_pairingCode = drawCode();
     m_qrString = "vyr://pair?host=" + host + "&port=" + QString::number(port) + "&code=" + m_pairingCode;
+    m_offerNotice.clear();
+    m_wrongGuesses = 0;
     m_codeDeadline = m_now().addMSecs(m_codeTimer.interval());
     m_codeTimer.start();
     Log::line(QString::asprintf("[Pairing] Code generated:  — expires in %.1fs", m_codeTimer.interval() / 1000.0));
@@ -82,6 +84,12 @@ void PairingManager::generateCode(const QString &host, quint16 port)
 
 void PairingManager::expireCode()
 {
+    withdrawCode({});
+}
+
+void PairingManager::withdrawCode(const QString &notice)
+{
+    m_offerNotice = notice;
     m_pairingCode.clear();
     m_qrString.clear();
     m_codeTimer.stop();
@@ -96,8 +104,14 @@ QCoro::Task<PairingManager::Attempt> PairingManager::pair(QString code, QString 
         expireCode();
     }
     code = code.toUpper();
-    if (!Text::matchesSecret(code, m_pairingCode) || code == m_claimedCode) {
+    const bool matches = Text::matchesSecret(code, m_pairingCode);
+    if (!matches || code == m_claimedCode) {
         Log::line("[Pairing] Code mismatch or expired");
+        // Decided before anything is awaited, so that guesses under way cannot overrun the budget.
+        if (!matches && pairingActive() && ++m_wrongGuesses >= guessBudget) {
+            Log::line(QString("[Pairing] Code withdrawn after %1 wrong codes").arg(guessBudget));
+            withdrawCode("Code withdrawn: too many wrong guesses");
+        }
         co_return {Outcome::wrongCode};
     }
 

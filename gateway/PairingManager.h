@@ -17,10 +17,16 @@ class PairingManager : public QObject
     Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY offerChanged FINAL)
     Q_PROPERTY(bool pairingActive READ pairingActive NOTIFY offerChanged FINAL)
     Q_PROPERTY(QString qrString READ qrString NOTIFY offerChanged FINAL)
+    /// Why no code is on offer, when it was not the user's doing or its natural end.
+    Q_PROPERTY(QString offerNotice READ offerNotice NOTIFY offerChanged FINAL)
     Q_PROPERTY(QList<PairedDevice> pairedDevices READ pairedDevices NOTIFY pairedDevicesChanged FINAL)
 
 public:
     using Clock = std::function<QDateTime()>;
+
+    /// Wrong codes weighed against one code on offer, from all addresses together. With 32^6 codes, a guesser's
+    /// chance stays under one in ten million per code; a person who mistypes needs a handful.
+    static constexpr int guessBudget = 100;
 
     enum class Outcome { paired, wrongCode, notStored };
     struct Attempt {
@@ -39,6 +45,7 @@ public:
     [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
     [[nodiscard]] bool pairingActive() const { return !m_pairingCode.isEmpty(); }
     [[nodiscard]] QString qrString() const { return m_qrString; }
+    [[nodiscard]] QString offerNotice() const { return m_offerNotice; }
     [[nodiscard]] QList<PairedDevice> pairedDevices() const { return m_pairedDevices; }
 
     /// Offers a new code in place of the current one.
@@ -64,12 +71,16 @@ private:
     /// Answers whether the device is stored; if not, nothing of it is left.
     QCoro::Task<bool> addDevice(PairedDevice device);
     void removeDevice(const QString &deviceId);
+    void withdrawCode(const QString &notice);
 
     const Clock m_now;
     QString m_pairingCode;
     /// The code with which a device is being stored.
     QString m_claimedCode;
     QString m_qrString;
+    QString m_offerNotice;
+    /// Against the code on offer.
+    int m_wrongGuesses = 0;
     QDateTime m_codeDeadline;
     QTimer m_codeTimer;
     QList<PairedDevice> m_pairedDevices;

@@ -103,6 +103,26 @@ TEST_F(PairingTest, AllowsFiveWrongGuessesEvenWhenTheyComeAtOnce)
     EXPECT_EQ(pairing.pairingCode(), code);
 }
 
+TEST_F(PairingTest, GuessesFromEveryAddressShareOneSmallBudget)
+{
+    for (const bool spendsAll : {false, true}) {
+        const QString code = offerCode();
+        const QString wrong = code.sliced(1) + (code.front() == u'A' ? 'B' : 'A');
+        const int guesses = PairingManager::guessBudget - (spendsAll ? 0 : 1);
+        for (int guess = 0; guess < guesses; ++guess) {
+            const Client guesser{.port = client.port, .source = QHostAddress(0x7f010000U + quint32(guess) + 1)};
+            const Answer answer = guesser.post("/pair", "{'code':'" + wrong.toUtf8() + "','deviceName':'x'}");
+            ASSERT_EQ(answer.status, 403) << guess;
+        }
+        EXPECT_EQ(pair(code).status, spendsAll ? 403 : 200);
+        EXPECT_FALSE(pairing.pairingActive());
+        EXPECT_EQ(pairing.offerNotice().isEmpty(), !spendsAll);
+        EXPECT_EQ(logLines("withdrawn").size(), spendsAll ? 1 : 0);
+    }
+    EXPECT_THAT(logLines("withdrawn"), testing::ElementsAre("[Pairing] Code withdrawn after 100 wrong codes"));
+    EXPECT_TRUE(offerCode().size() == 6 && pairing.offerNotice().isEmpty());
+}
+
 TEST_F(PairingTest, TamesTheDeviceName)
 {
     pair(offerCode(), "a\r\n\x1b\u0085b" + QString("😀").repeated(100));

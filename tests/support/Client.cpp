@@ -33,9 +33,12 @@ QByteArrayList Answer::events() const
     return data;
 }
 
-RawConnection::RawConnection(quint16 port, const QHostAddress &host)
+RawConnection::RawConnection(quint16 port, const QHostAddress &host, const QHostAddress &source)
 {
     QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { m_received += m_socket.readAll(); });
+    if (!source.isNull()) {
+        m_socket.bind(source);
+    }
     m_socket.connectToHost(host, port);
     std::ignore = waitUntil([this] { return isClosed() || m_socket.state() == QAbstractSocket::ConnectedState; });
 }
@@ -69,7 +72,7 @@ Answer RawConnection::answer()
 
 std::unique_ptr<RawConnection> Client::connect() const
 {
-    return std::make_unique<RawConnection>(port, host);
+    return std::make_unique<RawConnection>(port, host, source);
 }
 
 QByteArray Client::compose(const QByteArray &method, const QByteArray &target, const QByteArray &body,

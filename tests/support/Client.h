@@ -20,7 +20,8 @@ struct Answer {
 class RawConnection
 {
 public:
-    RawConnection(quint16 port, const QHostAddress &host);
+    /// From the source address, when one is given.
+    RawConnection(quint16 port, const QHostAddress &host, const QHostAddress &source = {});
 
     void write(const QByteArray &bytes);
     /// Ends our sending side and goes on listening.
@@ -42,6 +43,8 @@ struct Client {
     /// Empty for none.
     QString token{};
     QHostAddress host = QHostAddress::LocalHost;
+    /// The system's choice when null; any of 127.0.0.0/8 will do for the loopback host.
+    QHostAddress source{};
 
     [[nodiscard]] std::unique_ptr<RawConnection> connect() const;
     [[nodiscard]] QByteArray compose(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},

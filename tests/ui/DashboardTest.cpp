@@ -246,6 +246,23 @@ TEST_F(DashboardTest, ADevicePairsByTheQRCodeOnTheScreen)
     EXPECT_TRUE(hides("Pixel"));
 }
 
+TEST_F(DashboardTest, ACodeWithdrawnByGuessersSaysSoAndANewOneIsOneClickAway)
+{
+    openDashboard();
+    click("Generate Code");
+    reach("Cancel");
+    PairingManager &pairing = PairingManager::shared();
+    while (pairing.pairingActive()) {
+        std::ignore = QCoro::waitFor(pairing.pair("000000", "guesser"));
+    }
+    EXPECT_TRUE(shows("Code withdrawn: too many wrong guesses"));
+    screenshots("home-code-withdrawn");
+
+    click("Generate Code");
+    reach("Cancel");
+    EXPECT_TRUE(hides("Code withdrawn: too many wrong guesses"));
+}
+
 TEST_F(DashboardTest, OverlappingPullsShowOneAtATimeAndARefusalShowsItsReason)
 {
     ollama.hold("/api/pull");

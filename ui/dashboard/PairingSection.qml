@@ -69,6 +69,13 @@ ColumnLayout {
         visible: !PairingManager.pairingActive
         spacing: 8
 
+        Label {
+            visible: text !== ""
+            text: PairingManager.offerNotice
+            color: Theme.yellow
+            font.pixelSize: 11
+        }
+
         BorderedButton {
             enabled: AppState.serverRunning
             text: "Generate Code"
