@@ -17,3 +17,10 @@ void Activity::addMessage(ConversationMessage message)
         messages.removeFirst();
     }
 }
+
+void Activity::addClientIP(const QString &clientIP)
+{
+    if (clientIPs.size() < maxClientIPs) {
+        clientIPs.insert(clientIP);
+    }
+}

@@ -9,6 +9,8 @@
 struct Activity {
     static constexpr qsizetype maxAuditEntries = 500;
     static constexpr qsizetype maxMessages = 200;
+    /// More addresses than anyone reads off a screen; a client with a token and many addresses gets no further.
+    static constexpr qsizetype maxClientIPs = 1000;
 
     /// Newest first.
     QList<AuditEntry> auditEntries;
@@ -20,4 +22,5 @@ struct Activity {
 
     void addAuditEntry(AuditEntry entry);
     void addMessage(ConversationMessage message);
+    void addClientIP(const QString &clientIP);
 };

@@ -131,7 +131,7 @@ void AppState::loadSecrets()
 
 void AppState::addActiveClient(const QString &clientIP)
 {
-    if (!m_activeClientIPs.contains(clientIP)) {
+    if (!m_activeClientIPs.contains(clientIP) && m_activeClientIPs.size() < Activity::maxClientIPs) {
         m_activeClientIPs.insert(clientIP);
         Q_EMIT activeClientIPsChanged();
     }
@@ -208,7 +208,7 @@ void AppState::post(Change change)
 
 void AppState::postActiveClient(const QString &clientIP)
 {
-    post([&](Activity &activity) { activity.clientIPs.insert(clientIP); });
+    post([&](Activity &activity) { activity.addClientIP(clientIP); });
 }
 
 void AppState::postAuditEntry(AuditEntry entry)

@@ -204,6 +204,23 @@ TEST(SlidingWindow, ForgetsEventsAfterSixtySeconds)
     EXPECT_EQ(window.record("a", start + 120s), 1);
 }
 
+TEST(SlidingWindow, HoldsABoundedNumberOfAddressesAndForgetsTheQuiet)
+{
+    SlidingWindow window(3);
+    const auto start = SlidingWindow::Clock::now();
+    window.record("a", start);
+    window.record("b", start);
+    window.record("c", start);
+    window.record("a", start + 1s);
+    window.record("d", start + 2s);
+    EXPECT_EQ(window.size(), 3);
+    EXPECT_EQ(window.count("b", start + 2s), 0);
+    EXPECT_EQ(window.count("a", start + 2s), 2);
+
+    window.record("e", start + 62s);
+    EXPECT_EQ(window.size(), 1);
+}
+
 TEST_F(RoutesTest, AClientMayLowerTheLevelButNeverRaiseIt)
 {
     enableTelegram();
