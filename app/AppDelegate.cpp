@@ -6,7 +6,9 @@
 #include "core/KeychainManager.h"
 #include "gateway/GatewayServer.h"
 #include "gateway/PairingManager.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/SecretStore.h"
 #include "routing/OllamaManager.h"
 #include "routing/TelegramBridge.h"
@@ -75,6 +77,16 @@ void watchForLostDisplay()
         });
 }
 
+/// Where a write that was cut short may have left its temporary file.
+void removeLeftovers()
+{
+    QStringList folders{Paths::configFolder(), Paths::dataFolder()};
+    for (const QString &root : AppConfig::sandboxPaths()) {
+        folders.append(Paths::expandTilde(root));
+    }
+    std::ranges::for_each(folders, Files::removeLeftovers);
+}
+
 } // namespace
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -133,4 +145,5 @@ QCoro::Task<> AppDelegate::startServices() const
         Log::line("[VYR Base] Gateway running on port " + QString::number(state->serverPort()));
     }
     Log::line("[VYR Base] Access level: " + numberAndName(state->accessLevel()));
+    co_await Async::onPool(&removeLeftovers);
 }

@@ -9,8 +9,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -51,6 +55,49 @@ bool writeAll(int descriptor, QByteArrayView bytes)
         bytes = bytes.sliced(written);
     }
     return true;
+}
+
+constexpr QByteArrayView temporaryPrefix = ".vyr-";
+
+std::mutex pendingMutex;
+/// The temporary names of the writes under way, which are nobody's leftovers.
+QSet<QByteArray> pendingNames;
+
+class Pending
+{
+public:
+    explicit Pending(QByteArray name)
+        : m_name(std::move(name))
+    {
+        const std::scoped_lock lock(pendingMutex);
+        pendingNames.insert(m_name);
+    }
+    ~Pending()
+    {
+        const std::scoped_lock lock(pendingMutex);
+        pendingNames.remove(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(Pending)
+
+private:
+    const QByteArray m_name;
+};
+
+bool isPending(const QByteArray &name)
+{
+    const std::scoped_lock lock(pendingMutex);
+    return pendingNames.contains(name);
+}
+
+/// Exactly the names that writeAtomically() gives its temporary files.
+bool isLeftover(QByteArrayView name)
+{
+    // 64 random bits in base 36: fewer than 8 digits come once in 200 million times.
+    constexpr qsizetype minDigits = 8;
+    constexpr qsizetype maxDigits = 13;
+    const QByteArrayView digits = name.sliced(std::min(name.size(), temporaryPrefix.size()));
+    return name.startsWith(temporaryPrefix) && digits.size() >= minDigits && digits.size() <= maxDigits
+        && std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 } // namespace
@@ -97,8 +144,7 @@ Failure Files::writeAtomically(const QString &path, const QByteArray &content, A
 // Not QSaveFile: in Qt 6.4 it misses a failed flush, and so puts a cut file in the old one's place on a full disk.
 Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access)
 {
-    struct stat old {
-    };
+    struct stat old{};
     const bool replaces = ::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replaces && (S_ISDIR(old.st_mode) || S_ISLNK(old.st_mode))) {
         return qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : ELOOP);
@@ -109,9 +155,18 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
     }
 
     const bool keepsMode = replaces && access == Access::Default;
-    const QByteArray temporary = ".vyr-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-    const FileDescriptor file(::openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                       keepsMode || access == Access::OwnerOnly ? 0600 : 0666));
+    const mode_t mode = keepsMode || access == Access::OwnerOnly ? 0600 : 0666;
+    const QByteArray temporary =
+        temporaryPrefix.toByteArray() + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const Pending pending(temporary);
+    // Without a name until it is complete, so that a write cut short leaves nothing behind.
+    // It is given its name through /proc, since AT_EMPTY_PATH needs a capability.
+    static const bool canName = QFileInfo::exists("/proc/self/fd");
+    FileDescriptor file(canName ? ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode) : -1);
+    const bool isAnonymous = file.isOpen();
+    if (!isAnonymous) {
+        file = FileDescriptor(::openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    }
     if (!file.isOpen()) {
         return lastError();
     }
@@ -119,7 +174,9 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
         // Fails only on a file system without modes.
         ::fchmod(file.get(), old.st_mode & ACCESSPERMS);
     }
+    const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(file.get());
     if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0
+        || (isAnonymous && ::linkat(AT_FDCWD, descriptorPath, folder, temporary, AT_SYMLINK_FOLLOW) != 0)
         || ::renameat(folder, temporary, folder, name) != 0) {
         Failure failure = lastError();
         ::unlinkat(folder, temporary, 0);
@@ -127,6 +184,25 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
     }
     syncFolder(folder);
     return std::nullopt;
+}
+
+void Files::removeLeftovers(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    // A folder of the user's may hold a great many files; what lies beyond is left for a later start.
+    constexpr int maxEntries = 100'000;
+    std::error_code error;
+    const auto options = fs::directory_options::skip_permission_denied;
+    fs::recursive_directory_iterator entries(QFile::encodeName(folder).toStdString(), options, error);
+    int visited = 0;
+    for (; !error && entries != fs::recursive_directory_iterator() && ++visited < maxEntries;
+         entries.increment(error)) {
+        const QByteArray name = QByteArray::fromStdString(entries->path().filename().string());
+        if (isLeftover(name) && entries->is_regular_file(error) && !isPending(name)) {
+            fs::remove(entries->path(), error);
+            error.clear();
+        }
+    }
 }
 
 Failure Files::appendLines(const QString &path, QByteArray lines)

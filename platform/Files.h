@@ -34,6 +34,10 @@ Failure makePrivateFolder(const QString &path);
 /// The same for the entry `name` of an open folder (O_PATH will do), except that a link is refused.
 [[nodiscard]] Failure writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access);
 
+/// Removes what writes cut short by a crash left in the folder and those below it, but not the files of the writes
+/// under way. With anonymous files (O_TMPFILE) only a crash between a write's end and its rename leaves one.
+void removeLeftovers(const QString &folder);
+
 /// Appends whole lines to an owner-only file, all of them or none.
 /// An unfinished last line, as a crash leaves it, is ended first.
 [[nodiscard]] Failure appendLines(const QString &path, QByteArray lines);

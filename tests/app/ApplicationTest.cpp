@@ -167,6 +167,18 @@ TEST_F(ApplicationTest, ALevelLoweredOnAFullDiskHoldsAndIsSavedAtExit)
     EXPECT_EQ(client.get("/level").body, R"({"level":1})");
 }
 
+TEST_F(ApplicationTest, RemovesWhatCutWritesLeftAtTheNextStart)
+{
+    const QString documents = QDir::homePath() + "/Documents";
+    writeFile(documents + "/.vyr-2ndlfy3a8k1kq", "a cut write");
+    writeFile(documents + "/.vyr-notes", "the user's");
+    writeFile(Paths::memoryFolder() + "/.vyr-1y2p0ij32e8e7", "a cut write");
+    launch();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(documents + "/.vyr-2ndlfy3a8k1kq"); }));
+    EXPECT_FALSE(QFile::exists(Paths::memoryFolder() + "/.vyr-1y2p0ij32e8e7"));
+    EXPECT_TRUE(QFile::exists(documents + "/.vyr-notes"));
+}
+
 TEST(AppDelegate, StoresWhatWasTypedJustBeforeQuitting)
 {
     AppState &state = AppState::shared();

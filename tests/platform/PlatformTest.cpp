@@ -8,6 +8,11 @@
 
 #include <QDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
 TEST(Files, AWriteOnAFullDiskFailsAndLeavesTheOldContent)
 {
     const SmallDisk disk(inHome("disk"));
@@ -23,6 +28,25 @@ TEST(Files, AWriteOnAFullDiskFailsAndLeavesTheOldContent)
         EXPECT_EQ(readFile(file), "old");
         EXPECT_EQ(QDir(inHome("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"ballast", "notes"}));
     }
+}
+
+TEST(Files, AWriteCutByAKillLeavesNothingInTheFolder)
+{
+    const QString file = inHome("Documents/big.txt");
+    writeFile(file, "old");
+    // The file size limit kills the writer with SIGXFSZ part way through the content.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const rlimit limit{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::ignore = Files::writeAtomically(file, QByteArray(5'000'000, 'b'), Files::Access::Default);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    EXPECT_EQ(QDir(inHome("Documents")).entryList(QDir::Files | QDir::Hidden), QStringList{"big.txt"});
+    EXPECT_EQ(readFile(file), "old");
 }
 
 TEST(Files, AReplacedFileKeepsItsModeAndTheLinksToIt)
