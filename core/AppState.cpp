@@ -79,7 +79,8 @@ QString AppState::statusSummary() const
 void AppState::setAccessLevel(AccessLevel value)
 {
     assign(m_accessLevel, value, &AppState::accessLevelChanged);
-    AppConfig::defaults().apply(PreferenceKey::accessLevel, rawValue(m_accessLevel));
+    // A lowered level is a revocation: it must outlast a kill and a full disk.
+    AppConfig::defaults().applyDurably(PreferenceKey::accessLevel, rawValue(m_accessLevel));
 }
 
 void AppState::setSystemPromptEnabled(bool value)

@@ -68,7 +68,7 @@ QList<PairedDevice> PairedDeviceStore::load()
     return *devices;
 }
 
-void PairedDeviceStore::save(const QList<PairedDevice> &devices)
+void PairedDeviceStore::save(const QList<PairedDevice> &devices, Saving saving)
 {
     QJsonArray list;
     for (const PairedDevice &device : devices) {
@@ -82,7 +82,11 @@ void PairedDeviceStore::save(const QList<PairedDevice> &devices)
         }
         list.append(entry);
     }
-    AppConfig::defaults().apply(PreferenceKey::pairedDevices, Json::compact(list));
+    if (saving == Saving::now) {
+        AppConfig::defaults().applyDurably(PreferenceKey::pairedDevices, Json::compact(list));
+    } else {
+        AppConfig::defaults().apply(PreferenceKey::pairedDevices, Json::compact(list));
+    }
 }
 
 QString PairedDeviceStore::effectiveToken(const PairedDevice &device)

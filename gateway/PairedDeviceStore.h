@@ -29,8 +29,10 @@ namespace PairedDeviceStore {
 
 /// The devices with their tokens, as far as the secret store has answered.
 [[nodiscard]] QList<PairedDevice> load();
-/// Takes effect at once, and is written until that succeeds.
-void save(const QList<PairedDevice> &devices);
+enum class Saving { eventually, now };
+/// Takes effect at once, and is written until that succeeds; with `Saving::now` it is on the disk before this returns,
+/// as a removed device must be.
+void save(const QList<PairedDevice> &devices, Saving saving = Saving::eventually);
 
 /// The token in the secret store, else the one that the device came with.
 [[nodiscard]] QString effectiveToken(const PairedDevice &device);

@@ -151,7 +151,8 @@ void PairingManager::removeDevice(const QString &deviceId)
 {
     PairedDeviceStore::storeToken(deviceId, {});
     m_pairedDevices.removeIf([deviceId](const PairedDevice &device) { return device.id == deviceId; });
-    PairedDeviceStore::save(m_pairedDevices);
+    // Unlisted, it is refused whatever becomes of its token.
+    PairedDeviceStore::save(m_pairedDevices, PairedDeviceStore::Saving::now);
     Q_EMIT pairedDevicesChanged();
 }
 

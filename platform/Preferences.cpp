@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,12 +21,44 @@ QVariantMap withChanges(QVariantMap values, const QVariantMap &changes)
     return values;
 }
 
+QByteArray encode(const QVariantMap &values)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << values;
+    return bytes;
+}
+
+QVariantMap decode(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_4);
+    QVariantMap values;
+    stream >> values;
+    return stream.status() == QDataStream::Ok ? values : QVariantMap();
+}
+
+/// Room for all of a small file's values many times over, since a few of them may have to go in at once.
+qsizetype roomFor(qsizetype fileSize)
+{
+    constexpr qsizetype least = 16 * 1024;
+    return std::max(least, 4 * fileSize);
+}
+
 } // namespace
 
 Preferences::Preferences(QString file)
     : m_file(std::move(file))
     , m_nativeFile(QFile::encodeName(m_file))
+    , m_reserve(m_file + ".reserve")
 {
+    // What the file may not have taken before the last exit.
+    m_reserved = decode(m_reserve.read());
+    m_unsaved = m_reserved;
+    if (!m_unsaved.isEmpty()) {
+        m_writer.wake();
+    }
 }
 
 QVariant Preferences::value(const QString &key) const
@@ -68,6 +101,24 @@ void Preferences::apply(const QString &key, const QVariant &value)
     m_writer.wake();
 }
 
+bool Preferences::applyDurably(const QString &key, const QVariant &value)
+{
+    const std::scoped_lock lock(m_reserveMutex);
+    apply(key, value);
+    QVariantMap reserved = m_reserved;
+    reserved.insert(key, value);
+    const QByteArray record = encode(reserved);
+    if (m_reserve.capacity() < record.size()) {
+        reserve(record.size());
+    }
+    if (const Failure failure = m_reserve.write(record)) {
+        Log::line("[VYR Base] ⚠️ Could not keep '" + key + "' safe from a full disk: " + *failure);
+        return false;
+    }
+    m_reserved = reserved;
+    return true;
+}
+
 bool Preferences::flush()
 {
     return write({});
@@ -76,7 +127,14 @@ bool Preferences::flush()
 void Preferences::close()
 {
     m_writer.stop();
-    if (!flush()) {
+    if (flush()) {
+        return;
+    }
+    const std::scoped_lock lock(m_reserveMutex, m_valuesMutex);
+    const bool areReserved = std::ranges::all_of(m_unsaved.asKeyValueRange(), [&](const auto &entry) {
+        return m_reserved.contains(entry.first) && m_reserved[entry.first] == entry.second;
+    });
+    if (!areReserved) {
         Log::line("[VYR Base] ⚠️ Changed preferences are lost: they could not be saved to " + m_file);
     }
 }
@@ -94,13 +152,17 @@ bool Preferences::remove(const QString &key)
 bool Preferences::ensureFileExists()
 {
     const std::scoped_lock lock(m_writeMutex);
-    return QFileInfo::exists(m_file) || !replaceFile({});
+    const bool exists = QFileInfo::exists(m_file) || !replaceFile({});
+    if (exists) {
+        const std::scoped_lock reserveLock(m_reserveMutex);
+        reserve(roomFor(QFileInfo(m_file).size()));
+    }
+    return exists;
 }
 
 Preferences::Revision Preferences::currentRevision() const
 {
-    struct stat status {
-    };
+    struct stat status{};
     ::stat(m_nativeFile, &status);
     return {status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
 }
@@ -158,7 +220,31 @@ bool Preferences::write(const QVariantMap &changes)
     m_revision = currentRevision();
     m_unsaved.removeIf(
         [&](QVariantMap::iterator entry) { return applied.contains(entry.key()) && applied[entry.key()] == *entry; });
+    lock.unlock();
+    settleReserve(QFileInfo(m_file).size());
     return true;
+}
+
+void Preferences::settleReserve(qsizetype fileSize)
+{
+    const std::scoped_lock reserveLock(m_reserveMutex);
+    std::unique_lock lock(m_valuesMutex);
+    // A value still unsaved is newer than the file's, and may be the one reserved.
+    QVariantMap reserved = m_reserved;
+    reserved.removeIf([&](QVariantMap::iterator entry) { return !m_unsaved.contains(entry.key()); });
+    lock.unlock();
+    if (reserved != m_reserved && !m_reserve.write(encode(reserved))) {
+        m_reserved = reserved;
+    }
+    reserve(roomFor(fileSize));
+}
+
+void Preferences::reserve(qsizetype size)
+{
+    if (m_reserve.capacity() < size) {
+        Files::makePrivateFolder(QFileInfo(m_file).path());
+        m_reserve.reserve(std::max(size, roomFor(QFileInfo(m_file).size())));
+    }
 }
 
 Failure Preferences::replaceFile(const QVariantMap &values) const

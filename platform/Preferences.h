@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Files.h"
+#include "platform/ReservedFile.h"
 #include "platform/RetryingWorker.h"
 
 #include <QStringList>
@@ -13,6 +14,8 @@
 
 /// The user's preferences in an owner-only INI file; callable from any thread.
 /// A read sees an edit that was made to the file from outside, and a write that fails leaves the file as it was.
+/// Beside the file lies room reserved for the changes that must not be lost, also on a full disk: they are kept
+/// there until the file holds them, and read from there at the next start.
 class Preferences
 {
 public:
@@ -29,6 +32,9 @@ public:
     /// Takes effect at once and is written in the background, again and again until that succeeds.
     /// An invalid value removes the key.
     void apply(const QString &key, const QVariant &value);
+    /// The same, and on the disk before it returns, in the reserved room if need be. Answers false when even that
+    /// failed, as when the room could not be taken before the disk was full.
+    bool applyDurably(const QString &key, const QVariant &value);
     /// Waits for the disk, and answers whether all that was applied is on it.
     bool flush();
     /// The last flush(), at exit.
@@ -57,6 +63,10 @@ private:
     /// Writes what was applied, and `changes` on top of it.
     bool write(const QVariantMap &changes);
     [[nodiscard]] Failure replaceFile(const QVariantMap &values) const;
+    /// After the file has been written: what it holds now leaves the reserved room, which grows with the file.
+    void settleReserve(qsizetype fileSize);
+    /// Needs `m_reserveMutex`.
+    void reserve(qsizetype size);
 
     const QString m_file;
     const QByteArray m_nativeFile;
@@ -70,6 +80,12 @@ private:
     mutable QVariantMap m_stored;
     /// Applied and not yet on disk.
     QVariantMap m_unsaved;
+
+    /// Taken after `m_valuesMutex`, if at all.
+    std::mutex m_reserveMutex;
+    ReservedFile m_reserve;
+    /// What the reserved room holds.
+    QVariantMap m_reserved;
 
     RetryingWorker m_writer{[this] { return flush(); }};
 };

@@ -167,6 +167,40 @@ TEST_F(ApplicationTest, ALevelLoweredOnAFullDiskHoldsAndIsSavedAtExit)
     EXPECT_EQ(client.get("/level").body, R"({"level":1})");
 }
 
+TEST_F(ApplicationTest, ALevelLoweredOnAFullDiskOutlastsAQuitWhileTheDiskIsStillFull)
+{
+    const SmallDisk disk(Paths::configFolder());
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    launch(5);
+    disk.fill();
+    EXPECT_EQ(client.post("/control/level", "{'level':1}").status, 200);
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_TRUE(outputLines("Could not keep").isEmpty());
+    EXPECT_TRUE(outputLines("are lost").isEmpty());
+
+    launch();
+    EXPECT_EQ(client.get("/level").body, R"({"level":1})");
+    EXPECT_EQ(client.post("/exec/shell", "{'command':'true'}").status, 403);
+    disk.makeRoom();
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=1"));
+}
+
+TEST_F(ApplicationTest, ALevelLoweredIsOnTheDiskBeforeItIsAnswered)
+{
+    for (const int lowered : {0, 2, 1}) {
+        launch(5);
+        EXPECT_EQ(client.post("/control/level", "{'level':" + QByteArray::number(lowered) + "}").status, 200);
+        ::kill(application->id(), SIGKILL);
+        application->waitForExit();
+        launch();
+        EXPECT_EQ(client.get("/level").json()["level"], lowered);
+        EXPECT_EQ(application->terminate(), 0);
+    }
+}
+
 TEST_F(ApplicationTest, RemovesWhatCutWritesLeftAtTheNextStart)
 {
     const QString documents = QDir::homePath() + "/Documents";

@@ -181,6 +181,8 @@ TEST_F(PairingTest, AnUnpairedTokenIsRefusedWhileNeitherStoreTakesTheRemoval)
     pairing.unpair(paired["deviceId"].toString());
     ASSERT_TRUE(waitForLog("Could not save") && waitForLog("Failed to store"));
     EXPECT_EQ(device.get("/v1/sessions").status, 401);
+    // As the next start reads it.
+    EXPECT_FALSE(Preferences(Paths::preferencesFile()).value("vyr_paired_devices").toByteArray().contains("Phone"));
 
     disk.makeRoom();
     secrets().isWritable = true;

@@ -3,10 +3,12 @@
 #include "platform/Host.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/ReservedFile.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/Testing.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -141,6 +143,94 @@ TEST(Preferences, OnAFullDiskAnAppliedValueHoldsAndIsWrittenOnceThereIsRoom)
 
     disk.makeRoom();
     EXPECT_TRUE(waitUntil([&] { return readFile(file) == QByteArray(before).replace("level=5", "level=1"); }));
+}
+
+TEST(Preferences, ADurableChangeOutlastsAFullDiskAndIsMovedIntoTheFileOnceThereIsRoom)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    auto preferences = std::make_unique<Preferences>(file);
+    ASSERT_TRUE(preferences->ensureFileExists());
+    preferences->set("level", 5);
+    preferences->set("devices", QByteArray(R"([{"id":"A"},{"id":"B"}])"));
+    const QByteArray before = readFile(file);
+
+    disk.fill();
+    EXPECT_TRUE(preferences->applyDurably("level", 1));
+    EXPECT_TRUE(preferences->applyDurably("devices", QByteArray(R"([{"id":"B"}])")));
+    EXPECT_TRUE(preferences->applyDurably("level", 0));
+    preferences->close();
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(permissionsOf(file + ".reserve"), 0600U);
+
+    preferences = std::make_unique<Preferences>(file);
+    EXPECT_EQ(preferences->integer("level"), 0);
+    EXPECT_EQ(preferences->value("devices"), QByteArray(R"([{"id":"B"}])"));
+    disk.makeRoom();
+    EXPECT_TRUE(waitUntil([&] { return readFile(file).contains("level=0"); }));
+    EXPECT_TRUE(logLines("Could not keep").isEmpty());
+
+    // Once the file holds them, the reserved values no longer stand over an edit made to it.
+    preferences.reset();
+    writeFile(file, "[General]\nlevel=3\n");
+    EXPECT_EQ(Preferences(file).integer("level"), 3);
+}
+
+TEST(ReservedFile, AWriteCutShortLeavesTheRecordBeforeIt)
+{
+    const QString path = inHome("reserved");
+    ReservedFile reserved(path);
+    EXPECT_EQ(reserved.read(), "");
+    EXPECT_TRUE(reserved.write("no room yet"));
+    ASSERT_EQ(reserved.reserve(100), std::nullopt);
+    EXPECT_GE(reserved.capacity(), 100);
+    const auto size = QFileInfo(path).size();
+    EXPECT_EQ(reserved.write("first"), std::nullopt);
+    EXPECT_EQ(reserved.write("second"), std::nullopt);
+    EXPECT_EQ(reserved.read(), "second");
+    EXPECT_TRUE(reserved.write(QByteArray(reserved.capacity() + 1, 'x')));
+    EXPECT_EQ(QFileInfo(path).size(), size);
+
+    // "second" went to the first half; a third record cut short in the second half leaves it standing.
+    EXPECT_EQ(reserved.write("third"), std::nullopt);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(size / 2 + 64);
+    file.write("garbled");
+    file.close();
+    EXPECT_EQ(reserved.read(), "second");
+    EXPECT_EQ(reserved.write("fourth"), std::nullopt);
+    EXPECT_EQ(reserved.read(), "fourth");
+
+    ASSERT_EQ(reserved.reserve(10'000), std::nullopt);
+    EXPECT_EQ(reserved.read(), "fourth");
+}
+
+TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideIt)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/secrets.json");
+    constexpr auto never = SecretBackend::Prompt::never;
+    auto backend = std::make_unique<FileSecretBackend>(file);
+    ASSERT_EQ(backend->store("server.token", "old", never) + backend->store("device.A", "a", never), 0);
+    const QByteArray before = readFile(file);
+
+    disk.fill();
+    EXPECT_EQ(backend->store("server.token", "new", never) + backend->store("device.A", "", never), 0);
+    EXPECT_EQ(readFile(file), before);
+    backend = std::make_unique<FileSecretBackend>(file);
+    EXPECT_EQ(backend->read(never).values, (QMap<QString, QString>{{"server.token", "new"}}));
+
+    disk.makeRoom();
+    EXPECT_EQ(backend->store("apikey.X", "x", never), 0);
+    EXPECT_EQ(Json::parse(readFile(file)), json("{'server.token':'new','apikey.X':'x'}"));
+    EXPECT_EQ(FileSecretBackend(file).read(never).values.size(), 2);
 }
 
 TEST(FileSecretBackend, StoresOwnerOnlyAndNeverWritesOverAnUnreadableFile)
