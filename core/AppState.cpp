@@ -97,9 +97,15 @@ void AppState::setSystemPrompt(const QString &value)
 
 QCoro::Task<bool> AppState::replaceServerToken(QString token)
 {
-    QCoro::Task<bool> stored = GatewayToken::shared().replace(token);
-    assign(m_serverToken, token, &AppState::serverTokenChanged);
-    return stored;
+    // The old token is refused at once, but the new one is shown only once the store has answered: a revocation is
+    // not shown as done before it is on the disk.
+    QCoro::Task<bool> storing = GatewayToken::shared().replace(token);
+    const QPointer alive(this);
+    const bool stored = co_await std::move(storing);
+    if (alive) {
+        assign(m_serverToken, GatewayToken::shared().value(), &AppState::serverTokenChanged);
+    }
+    co_return stored;
 }
 
 QCoro::Task<bool> AppState::storeAPIKey(QString keyName, QString value)

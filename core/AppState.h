@@ -125,7 +125,7 @@ public:
     void setSystemPrompt(const QString &value);
 
     // These three take effect before they return, and answer later whether the value was stored. One that was not
-    // stays in effect, and is tried again.
+    // stays in effect, and is tried again. The new server token is shown once it has been stored or refused.
     QCoro::Task<bool> replaceServerToken(QString token);
     QCoro::Task<bool> storeAPIKey(QString keyName, QString value);
     QCoro::Task<bool> storeTelegramConfig(TelegramConfig config);

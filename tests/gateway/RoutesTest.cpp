@@ -145,6 +145,20 @@ TEST_F(RoutesTest, ANewTokenReplacesTheOldAtOnceEvenIfItCannotBeStored)
     EXPECT_EQ(renewed.get("/v1/sessions").status, 200);
 }
 
+TEST_F(RoutesTest, ANewTokenIsShownOnlyOnceItIsStoredButTheOldIsRefusedAtOnce)
+{
+    const QString old = state.serverToken();
+    secrets().hangs = true;
+    QCoro::Task<bool> replacing = state.replaceServerToken("renewed");
+    EXPECT_EQ(client.get("/v1/sessions").status, 401);
+    EXPECT_EQ(state.serverToken(), old);
+
+    secrets().hangs = false;
+    EXPECT_TRUE(QCoro::waitFor(std::move(replacing)));
+    EXPECT_EQ(state.serverToken(), "renewed");
+    EXPECT_EQ(secrets().items.value("server.token"), "renewed");
+}
+
 TEST_F(RoutesTest, RequestsDoNotWaitForTheUiThreadAndReachItAsOneBatch)
 {
     // Never turns the event loop, so the UI thread is as good as hung.
