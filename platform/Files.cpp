@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
