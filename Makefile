@@ -52,7 +52,7 @@ lint: test-build
 	cmake --build $(BUILD) --target all_qmllint
 
 format:
-	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format-19 -i
 
 test-build: $(CLIENTS)
 	scripts/install-deps

@@ -97,8 +97,7 @@ Failure Files::writeAtomically(const QString &path, const QByteArray &content, A
 // Not QSaveFile: in Qt 6.4 it misses a failed flush, and so puts a cut file in the old one's place on a full disk.
 Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access)
 {
-    struct stat old {
-    };
+    struct stat old{};
     const bool replaces = ::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replaces && (S_ISDIR(old.st_mode) || S_ISLNK(old.st_mode))) {
         return qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : ELOOP);

@@ -99,8 +99,7 @@ bool Preferences::ensureFileExists()
 
 Preferences::Revision Preferences::currentRevision() const
 {
-    struct stat status {
-    };
+    struct stat status{};
     ::stat(m_nativeFile, &status);
     return {status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
 }
