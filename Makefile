@@ -48,8 +48,11 @@ bench: test-build
 	$(BUILD)/bench/memory_bench
 	$(BUILD)/bench/desktop_bench
 
+# qmllint, clang-tidy over the libraries, and the layout of every C++ file.
 lint: test-build
 	cmake --build $(BUILD) --target all_qmllint
+	git ls-files '*.cpp' '*.h' | xargs clang-format-19 --dry-run --Werror
+	run-clang-tidy-19 -quiet -p $(BUILD) -warnings-as-errors='*' '^$(CURDIR)/(app|core|gateway|http|memory|platform|routing|ui)/'
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format-19 -i
