@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 CLIENTS := tests/clients/node_modules/.package-lock.json
 CTEST := ctest --output-on-failure --no-tests=error --parallel $(shell nproc)
 
-.PHONY: run install program test sanitize fuzz bench lint format test-build
+.PHONY: run install program test test-debian-hosts sanitize fuzz bench lint format test-build
 
 run: program
 	@exec $(BUILD)/vyr-base
@@ -20,6 +20,10 @@ program:
 
 test: test-build
 	$(CTEST) --test-dir $(BUILD)
+
+# The same tests where localhost is ::1 as well as 127.0.0.1, as Debian's installer writes /etc/hosts.
+test-debian-hosts: test-build
+	scripts/with-debian-hosts $(CTEST) --test-dir $(BUILD)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: $(CLIENTS)
@@ -44,11 +48,14 @@ bench: test-build
 	$(BUILD)/bench/memory_bench
 	$(BUILD)/bench/desktop_bench
 
+# qmllint, clang-tidy over the libraries, and the layout of every C++ file.
 lint: test-build
 	cmake --build $(BUILD) --target all_qmllint
+	git ls-files '*.cpp' '*.h' | xargs clang-format-19 --dry-run --Werror
+	run-clang-tidy-19 -quiet -p $(BUILD) -warnings-as-errors='*' '^$(CURDIR)/(app|core|gateway|http|memory|platform|routing|ui)/'
 
 format:
-	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format-19 -i
 
 test-build: $(CLIENTS)
 	scripts/install-deps

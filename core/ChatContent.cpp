@@ -1,5 +1,7 @@
 #include "core/ChatContent.h"
 
+#include <ranges>
+
 std::optional<QString> extractTextContent(const QJsonValue &content)
 {
     const std::optional<Json::Objects> parts = Json::objects(content);
@@ -19,7 +21,8 @@ std::optional<QString> extractTextContent(const QJsonValue &content)
 
 QJsonValue lastUserContent(const Json::Objects &messages)
 {
-    const auto found = std::find_if(messages.crbegin(), messages.crend(),
-                                    [](const QJsonObject &message) { return message["role"] == "user"; });
-    return found == messages.crend() ? QJsonValue(QJsonValue::Undefined) : found->value("content");
+    const auto backwards = std::views::reverse(messages);
+    const auto found =
+        std::ranges::find_if(backwards, [](const QJsonObject &message) { return message["role"] == "user"; });
+    return found == backwards.end() ? QJsonValue(QJsonValue::Undefined) : found->value("content");
 }

@@ -33,9 +33,8 @@ QCoro::Task<> GatewayToken::load()
     }
     const bool isStored = stored.answered && co_await KeychainManager::set(value(), KeychainAccount::serverToken);
     if (isNew && !isStored) {
-        Log::line(
-            "[Keychain] ⚠️ The secret store is not available — until it is, the gateway token is valid for this "
-            "run only");
+        Log::line("[Keychain] ⚠️ The secret store is not available — until it is, the gateway token is valid for this "
+                  "run only");
     }
 }
 

@@ -98,9 +98,9 @@ APIKeys KeychainManager::getAllAPIKeys()
 {
     APIKeys keys;
     for (const QString &name : apiKeyNames()) {
-        const QString key = get(apiKeyAccount(name)).value_or(QString());
-        if (!key.isEmpty()) {
-            keys.insert(name, key);
+        const QString value = get(apiKeyAccount(name)).value_or(QString());
+        if (!value.isEmpty()) {
+            keys.insert(name, value);
         }
     }
     return keys;

@@ -15,7 +15,8 @@ std::optional<QUuid> readUuid(const QJsonValue &value)
 template<typename Enum, size_t count>
 std::optional<Enum> withRawValue(const std::array<Enum, count> &cases, QStringView wanted)
 {
-    const auto found = std::ranges::find_if(cases, [&](Enum candidate) { return rawValue(candidate) == wanted; });
+    const auto *const found =
+        std::ranges::find_if(cases, [&](Enum candidate) { return rawValue(candidate) == wanted; });
     return found == cases.end() ? std::nullopt : std::optional(*found);
 }
 

@@ -71,8 +71,7 @@ FileDescriptor openForReading(const QString &location, int flags)
 
 Result<QString> readText(const FileDescriptor &file)
 {
-    struct stat status {
-    };
+    struct stat status{};
     if (!file.isOpen() || ::fstat(file.get(), &status) != 0) {
         return {.failure = Files::lastError()};
     }
@@ -132,8 +131,7 @@ Result<QJsonArray> listEntries(FileDescriptor folder)
         }
         const QString name = QFile::decodeName(entry->d_name);
         if (name != u"." && name != u"..") {
-            struct stat status {
-            };
+            struct stat status{};
             const bool isDirectory = ::fstatat(descriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
             entries.append(QJsonObject{{"name", name}, {"isDirectory", isDirectory}});
         }

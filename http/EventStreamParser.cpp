@@ -14,7 +14,7 @@ QList<ServerEvent> EventStreamParser::feed(QByteArrayView bytes)
             continue;
         }
         const qsizetype end =
-            std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; }) - bytes.begin();
+            std::ranges::find_if(bytes, [](char c) { return c == '\r' || c == '\n'; }) - bytes.begin();
         m_line.append(bytes.first(end));
         if (end == bytes.size()) {
             break;

@@ -77,7 +77,7 @@ public:
     ~LoopbackTransport() override
     {
         // Closed later, since that takes long enough to be felt by the client who waits for this answer.
-        Async::post(Async::currentContext(), [socket = std::move(m_socket)] {});
+        Async::post(Async::currentContext(), [socket = std::move(m_socket)] { });
     }
     Q_DISABLE_COPY_MOVE(LoopbackTransport)
 

@@ -26,7 +26,8 @@ void ResponseParser::feed(QByteArrayView bytes)
         } else if (m_expecting == Expecting::content) {
             used = std::min<qint64>(used, *m_bytesLeft);
             m_body.append(bytes.first(used));
-            if ((*m_bytesLeft -= used) == 0) {
+            *m_bytesLeft -= used;
+            if (*m_bytesLeft == 0) {
                 m_expecting = m_isChunked ? Expecting::chunkEnd : Expecting::nothing;
             }
         } else {

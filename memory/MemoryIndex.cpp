@@ -105,6 +105,7 @@ QCoro::Task<std::invoke_result_t<Work, const MemoryCache &>> MemoryIndex::withCa
     }
     co_return co_await Async::onPool([&] {
         const QReadLocker lock(&m_cacheLock);
+        // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): the analyzer does not model coroutines.
         return work(m_cache);
     });
 }

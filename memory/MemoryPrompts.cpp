@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <ranges>
 
 namespace {
 
@@ -34,8 +35,8 @@ public:
     {
         QStringList taken;
         qsizetype left = share;
-        for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
-            const QString text = Text::cut(*entry, share / 2);
+        for (const QString &entry : std::views::reverse(entries)) {
+            const QString text = Text::cut(entry, share / 2);
             left -= text.size() + separatorLength;
             if (left < 0 || !claim(text)) {
                 break;

@@ -80,10 +80,15 @@ public:
 
     Value await_resume()
     {
-        if (m_exception) {
-            std::rethrow_exception(m_exception);
-        }
-        if constexpr (!std::is_void_v<Value>) {
+        if constexpr (std::is_void_v<Value>) {
+            if (m_exception) {
+                std::rethrow_exception(m_exception);
+            }
+        } else {
+            // run() has left either a value or an exception.
+            if (!m_value) {
+                std::rethrow_exception(m_exception);
+            }
             return std::move(*m_value);
         }
     }
@@ -147,6 +152,7 @@ public:
     /// Resumes the waiter from the event loop, where it is free to destroy whatever sent the notice.
     void notifyLater();
 
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): co_await calls it on the object.
     [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { m_waiter = waiter; }
     void await_resume() const noexcept { }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 /// Owns one POSIX file descriptor.
@@ -30,10 +31,13 @@ public:
     /// Hands the descriptor to another owner.
     [[nodiscard]] int release() { return std::exchange(m_descriptor, -1); }
 
+    /// Keeps errno, which may still tell why something else failed.
     void close()
     {
         if (isOpen()) {
+            const int error = errno;
             ::close(std::exchange(m_descriptor, -1));
+            errno = error;
         }
     }
 

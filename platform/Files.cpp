@@ -222,7 +222,10 @@ Failure Files::appendLines(const QString &path, QByteArray lines)
         return failure;
     }
     if (size == 0) {
-        syncFolder(openFolderOf(path).get());
+        const FileDescriptor folder = openFolderOf(path);
+        if (folder.isOpen()) {
+            syncFolder(folder.get());
+        }
     }
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ bool acceptsConnection(const QByteArray &socketName)
     std::ranges::copy(socketName, address.sun_path);
     const FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + socketName.size());
-    return ::connect(probe.get(), reinterpret_cast<const sockaddr *>(&address), size) == 0;
+    return probe.isOpen() && ::connect(probe.get(), reinterpret_cast<const sockaddr *>(&address), size) == 0;
 }
 
 bool isWaylandReachable()

@@ -123,8 +123,7 @@ void Log::reserveStandardDescriptors()
 
 void Log::line(QString text)
 {
-    std::ranges::replace_if(
-        text, [](QChar c) { return c.category() == QChar::Other_Control; }, QChar(u' '));
+    std::ranges::replace_if(text, [](QChar c) { return c.category() == QChar::Other_Control; }, QChar(u' '));
     Writer::shared().add(text.toUtf8() + '\n');
 
     const std::scoped_lock lock(observerMutex);

@@ -30,14 +30,12 @@ void Signals::quitOnTermination()
         QCoreApplication::exit(0);
     });
 
-    struct sigaction action {
-    };
+    struct sigaction action{};
     action.sa_handler = noteTermination;
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         // A signal that we were started to ignore (nohup) stays ignored.
-        struct sigaction inherited {
-        };
+        struct sigaction inherited{};
         if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
             ::sigaction(signal, &action, nullptr);
         }

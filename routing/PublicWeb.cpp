@@ -56,7 +56,7 @@ QCoro::Task<Result<QList<QHostAddress>>> resolve(QString host)
         info = result;
         answered.notifyLater();
     });
-    if (!info) {
+    while (!info) {
         co_await answered;
     }
     if (info->addresses().isEmpty()) {

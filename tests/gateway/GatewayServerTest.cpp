@@ -79,15 +79,15 @@ TEST_F(GatewayServerTest, GoesOnListeningAfterDescriptorsRanOut)
     ollama.waitFor("/api/embed");
     // The call that sent it goes on until it waits for the answer; UBSan, which needs descriptors to check the types
     // of objects, would find none left there.
-    onServices([] {});
+    onServices([] { });
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     // Leaves one descriptor, which the client takes.
     const rlimit scarce{rlim_t(FileDescriptor(::dup(0)).get() + 1), limit.rlim_max};
     ::setrlimit(RLIMIT_NOFILE, &scarce);
     const auto connection = stranger.begin(stranger.compose("GET", "/health"));
-    onServices([] {});
-    onServices([] {});
+    onServices([] { });
+    onServices([] { });
     ::setrlimit(RLIMIT_NOFILE, &limit);
 
     EXPECT_EQ(connection->answer().status, 200);

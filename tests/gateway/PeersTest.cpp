@@ -121,7 +121,7 @@ TEST_F(PeersTest, LateBytesDoNotCutTheAnswer)
         writeFile(inHome("Desktop/a"), QByteArray(size, 'a'));
         Peer peer(client.port, client.compose("GET", "/fs/read?path=~/Desktop/a"));
         ASSERT_TRUE(peer.waitForAnswer());
-        onServices([] {});
+        onServices([] { });
         peer.write("\r\n");
         EXPECT_EQ(peer.answer().right(21), R"("path":"~/Desktop/a"})") << size;
     }

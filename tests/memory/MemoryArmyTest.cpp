@@ -266,8 +266,7 @@ TEST_F(MemoryArmyTest, TheWatcherRepairsWhenOverdueAndWarnsOfWhatIsMissing)
     EXPECT_THAT(logLines("[Watcher]"),
                 ElementsAre(check, "[Watcher] Triggering scheduled repair cycle", check,
                             "[Watcher] ⚠️ Ollama not responding — memory extraction will fail",
-                            "[Watcher] ⚠️ nomic-embed-text not available — run: ollama pull nomic-embed-text",
-                            check));
+                            "[Watcher] ⚠️ nomic-embed-text not available — run: ollama pull nomic-embed-text", check));
 }
 
 TEST_F(MemoryArmyTest, TheRepairerRunsOnItsSchedule)

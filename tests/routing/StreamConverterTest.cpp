@@ -32,9 +32,8 @@ QStringList convert(CloudProvider provider, const QByteArrayList &events)
         }
         return step.isLast || step.failure;
     };
-    if (std::ranges::none_of(events, [&](const QByteArray &e) {
-            return isEndedBy(converter->convert({{}, json(e).toObject()}));
-        })) {
+    if (std::ranges::none_of(
+            events, [&](const QByteArray &e) { return isEndedBy(converter->convert({{}, json(e).toObject()})); })) {
         isEndedBy(converter->finish());
     }
     EXPECT_THAT(ids.values(), testing::ElementsAre(Holds(QRegularExpression("^chatcmpl-(vyr|gemini)-[0-9A-F]{8}$"))));

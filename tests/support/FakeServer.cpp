@@ -95,7 +95,7 @@ void FakeServer::on(const QString &pathPrefix, int status, const QByteArray &bod
 
 void FakeServer::hold(const QString &pathPrefix)
 {
-    on(pathPrefix, [](FakeExchange &) {});
+    on(pathPrefix, [](FakeExchange &) { });
 }
 
 QList<std::shared_ptr<FakeExchange>> FakeServer::received(const QString &pathPrefix) const

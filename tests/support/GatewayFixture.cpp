@@ -50,7 +50,7 @@ void GatewayFixture::stopGateway()
 QStringList GatewayFixture::conversation() const
 {
     // Once round both threads, after which all that a finished request queued has arrived.
-    onServices([] {});
+    onServices([] { });
     QStringList lines;
     for (const ConversationMessage &message : state.recentMessages()) {
         lines.append(message.role + ": " + message.content);

@@ -144,8 +144,7 @@ QByteArray readFile(const QString &path)
 
 unsigned permissionsOf(const QString &path)
 {
-    struct stat status {
-    };
+    struct stat status{};
     ::stat(QFile::encodeName(path), &status);
     return status.st_mode & 0777U;
 }

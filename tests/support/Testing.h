@@ -23,7 +23,7 @@ void PrintTo(const QJsonObject &object, std::ostream *out);
 void PrintTo(const QJsonArray &array, std::ostream *out);
 
 template<typename Container>
-requires std::is_same_v<Container, QJsonObject> || std::is_same_v<Container, QJsonArray>
+    requires std::is_same_v<Container, QJsonObject> || std::is_same_v<Container, QJsonArray>
 bool operator==(const Container &container, const std::same_as<QJsonValue> auto &value)
 {
     return value.operator==(container);

@@ -69,9 +69,7 @@ bool VirtualDesktop::isPointerOverWindow()
 
 void VirtualDesktop::waitForFocus(const QString &title)
 {
-    require(waitUntil([&] {
-                return xdotool({"getwindowfocus", "getwindowname"}) == title;
-            }),
+    require(waitUntil([&] { return xdotool({"getwindowfocus", "getwindowname"}) == title; }),
             "The keyboard is not with " + title);
 }
 

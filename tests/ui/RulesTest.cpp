@@ -174,7 +174,7 @@ TEST_F(ScreenRules, FollowsThePullsLines)
         exchange.write("{}\n");
         exchange.drop();
     });
-    EXPECT_NE(onServices([] { return ModelLibrary::pull("a", [](double) {}); }), std::nullopt);
+    EXPECT_NE(onServices([] { return ModelLibrary::pull("a", [](double) { }); }), std::nullopt);
 }
 
 TEST_F(ScreenRules, ChecksTheHealthOfEveryComponent)

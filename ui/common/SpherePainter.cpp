@@ -79,6 +79,7 @@ void traceEdge(Plane<float> &changes, QPointF from, QPointF to)
     if (direction < 0) {
         std::swap(from, to);
     }
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): y steps to whole numbers, which a double holds exactly.
     for (double y = from.y(); y < to.y(); y = std::floor(y) + 1) {
         const double bottom = std::min(std::floor(y) + 1, to.y());
         const auto xAt = [&](double at) { return std::lerp(from.x(), to.x(), (at - from.y()) / (to.y() - from.y())); };

@@ -30,8 +30,12 @@ QList<qreal> AccessRules::simulatedLevels(bool isOff, bool serverRunning)
 
 QList<qreal> AccessRules::simulatedLevelsAt(double time, bool isOff, bool serverRunning)
 {
-    const auto [base, amplitude] =
-        isOff ? std::pair(0.08F, 0.02F) : (serverRunning ? std::pair(0.18F, 0.08F) : std::pair(0.12F, 0.04F));
+    const auto [base, amplitude] = [&] {
+        if (isOff) {
+            return std::pair(0.08F, 0.02F);
+        }
+        return serverRunning ? std::pair(0.18F, 0.08F) : std::pair(0.12F, 0.04F);
+    }();
     QList<qreal> levels;
     for (int i = 0; i < VyrRenderer::seriesLength; ++i) {
         // Both sines repeat after 20 pi. Unreduced, the angle is too large for a float to tell one second from the
