@@ -46,16 +46,22 @@ enum class Screen { none, home };
 class Run
 {
 public:
-    explicit Run(Screen screen)
+    /// At a scale of 2 the window is larger than the screen, and the kill switch below its edge.
+    explicit Run(Screen screen, int scale = 1)
     {
         AppConfig::defaults().set(PreferenceKey::accessLevel, 1);
         qputenv("QT_QPA_PLATFORM", screen == Screen::home ? "xcb" : "offscreen");
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
         require(waitUntil([] { return !VirtualDesktop::shows(VirtualDesktop::killSwitchRed); }), "A window is left");
         QElapsedTimer start;
         start.start();
         m_program.emplace(VYR_APPLICATION);
         if (screen == Screen::home) {
-            require(waitUntil([] { return VirtualDesktop::shows(VirtualDesktop::killSwitchRed); }), "Nothing is drawn");
+            require(waitUntil([scale] {
+                        return scale == 1 ? VirtualDesktop::shows(VirtualDesktop::killSwitchRed)
+                                          : VirtualDesktop::hasWindow("VYR Base");
+                    }),
+                    "Nothing is drawn");
         }
         m_launchTime = millisecondsSince(start);
         require(m_program->waitForOutput("[VYR Base] Gateway running"), m_program->output());
@@ -231,11 +237,15 @@ void compareWithHeadless()
 
 void measureIdling()
 {
-    const Run run(Screen::home);
-    printRow("idle processor, Home open", run.idlePercent(), "%", "goal: at most 15");
-    printRow("resident memory, Home open", run.residentMegabytes(), "MB", "goal: at most 150");
-    VirtualDesktop::press("ctrl+w");
-    printRow("idle processor, window closed", run.idlePercent(), "%", "goal: at most 0.5");
+    {
+        const Run run(Screen::home);
+        printRow("idle processor, Home open", run.idlePercent(), "%", "goal: at most 15");
+        printRow("resident memory, Home open", run.residentMegabytes(), "MB", "goal: at most 150");
+        VirtualDesktop::press("ctrl+w");
+        printRow("idle processor, window closed", run.idlePercent(), "%", "goal: at most 0.5");
+    }
+    const Run run(Screen::home, 2);
+    printRow("idle processor, Home open at scale 2", run.idlePercent(), "%", "goal: at most 15");
 }
 
 void measureClicks(const Controls &controls)

@@ -9,7 +9,11 @@ namespace {
 
 constexpr auto accessible = "org.a11y.atspi.Accessible";
 constexpr auto rootPath = "/org/a11y/atspi/accessible/root";
+constexpr auto properties = "org.freedesktop.DBus.Properties";
 constexpr uint checkedState = 1U << 4;
+constexpr uint enabledState = 1U << 8;
+constexpr uint focusableState = 1U << 11;
+constexpr uint sensitiveState = 1U << 24;
 constexpr uint visibleState = 1U << 30;
 
 /// The first value of the answer; invalid when the object has gone meanwhile.
@@ -57,16 +61,30 @@ void ScreenReader::collect(const QString &service, const QString &path, QList<El
         if ((states & visibleState) == 0) {
             return;
         }
-        const auto text = [&](const char *property) {
-            const QVariant value = get("org.freedesktop.DBus.Properties", "Get", QVariantList{accessible, property});
-            return value.value<QDBusVariant>().variant().toString();
+        const auto property = [&](const char *interface, const char *name) {
+            return get(properties, "Get", QVariantList{interface, name}).value<QDBusVariant>().variant();
         };
-        const QString name = text("Name");
+        const QString name = property(accessible, "Name").toString();
+        const QString description = property(accessible, "Description").toString();
+        const QStringList interfaces = get(accessible, "GetInterfaces", QVariantList()).toStringList();
+        std::optional<std::array<double, 3>> value;
+        if (constexpr auto valueInterface = "org.a11y.atspi.Value"; interfaces.contains(valueInterface)) {
+            value = {property(valueInterface, "CurrentValue").toDouble(),
+                     property(valueInterface, "MinimumValue").toDouble(),
+                     property(valueInterface, "MaximumValue").toDouble()};
+        }
         elements.append({
-            .name = name.isEmpty() ? text("Description") : name,
+            .name = name.isEmpty() ? description : name,
+            .isNamed = !name.isEmpty(),
+            .description = description,
             .role = get(accessible, "GetRoleName", QVariantList()).toString(),
             .area = qdbus_cast<QRect>(get("org.a11y.atspi.Component", "GetExtents", QVariantList{0U})),
             .isChecked = (states & checkedState) != 0,
+            .isEnabled = (states & enabledState) != 0 && (states & sensitiveState) != 0,
+            .isFocusable = (states & focusableState) != 0,
+            .value = value,
+            .service = service,
+            .path = path,
         });
     }
     const QVariant children = get(accessible, "GetChildren", QVariantList());
@@ -83,6 +101,19 @@ std::optional<ScreenReader::Element> ScreenReader::find(const QString &name, con
         }
     }
     return std::nullopt;
+}
+
+bool ScreenReader::act(const Element &element, const QString &action) const
+{
+    constexpr auto actions = "org.a11y.atspi.Action";
+    const auto get = std::bind_front(ask, *m_connection, element.service, element.path);
+    const int count = get(properties, "Get", QVariantList{actions, "NActions"}).value<QDBusVariant>().variant().toInt();
+    for (int index = 0; index < count; ++index) {
+        if (get(actions, "GetName", QVariantList{index}).toString() == action) {
+            return get(actions, "DoAction", QVariantList{index}).toBool();
+        }
+    }
+    return false;
 }
 
 ScreenReader::Element ScreenReader::waitFor(const QString &name, const QString &role) const

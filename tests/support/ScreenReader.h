@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+#include <array>
+
 /// Sees the programs started after it as assistive technology does, over AT-SPI.
 class ScreenReader
 {
@@ -12,10 +14,21 @@ public:
     struct Element {
         /// For want of one, the description.
         QString name;
+        /// Whether that is a name of its own.
+        bool isNamed = false;
+        QString description;
         QString role;
         /// On the screen.
         QRect area;
         bool isChecked = false;
+        /// Neither dimmed nor inert, as a screen reader says it.
+        bool isEnabled = false;
+        bool isFocusable = false;
+        /// Of an element with a value, such as a slider: the value, its least and its greatest.
+        std::optional<std::array<double, 3>> value;
+        /// Where it is on the accessibility bus.
+        QString service;
+        QString path;
 
         bool operator==(const Element &) const = default;
     };
@@ -31,6 +44,8 @@ public:
     [[nodiscard]] std::optional<Element> find(const QString &name, const QString &role = {}) const;
     /// Waits for it. Throws, with all that there is, when it does not come.
     Element waitFor(const QString &name, const QString &role = {}) const;
+    /// Runs its action of this name, "Press" for instance, as assistive technology does; false when it has none.
+    bool act(const Element &element, const QString &action) const;
 
 private:
     void collect(const QString &service, const QString &path, QList<Element> &elements) const;

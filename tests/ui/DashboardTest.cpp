@@ -119,7 +119,7 @@ TEST_F(DashboardTest, TextFromOutsideIsNeverReadAsMarkup)
     QFile::setPermissions(inHome("bin/tailscale"), QFile::ReadOwner | QFile::ExeOwner);
 
     openDashboard();
-    QTest::mouseMove(window, reach("Tailscale"));
+    QTest::mouseMove(window, reach("Tailscale: Warning"));
     EXPECT_TRUE(shows("State: " + markup));
     click("Models");
     type(modelField, markup);
@@ -190,9 +190,9 @@ TEST_F(DashboardTest, TheKillSwitchAndTheSphereCutOffAndReconnect)
     click("CONNECT");
     EXPECT_EQ(state.accessLevel(), AccessLevel::readFiles);
 
-    QTest::mouseClick(window, Qt::LeftButton, {}, reach("Sphere") - QPoint(130, 130));
+    QTest::mouseClick(window, Qt::LeftButton, {}, reach("Kill switch") - QPoint(130, 130));
     EXPECT_EQ(state.accessLevel(), AccessLevel::readFiles);
-    click("Sphere");
+    click("Kill switch");
     EXPECT_EQ(state.accessLevel(), AccessLevel::off);
 }
 

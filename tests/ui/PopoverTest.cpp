@@ -1,5 +1,7 @@
 #include "tests/ui/ScreenFixture.h"
 
+#include <QAccessible>
+
 using PopoverTest = ScreenFixture;
 
 TEST_F(PopoverTest, ShowsTheRowsThatTheStateCallsFor)
@@ -43,6 +45,9 @@ TEST_F(PopoverTest, SetsEveryLevelButFullAccess)
     EXPECT_EQ(state.accessLevel(), AccessLevel::execute);
     click("5 — FULL");
     EXPECT_EQ(state.accessLevel(), AccessLevel::execute);
+    // Dimmed, and heard so.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&find("5 — FULL"))->state().disabled);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&find("4 — EXEC"))->state().disabled);
 
     press(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 Sheet {
     id: root
 
-    required property string title
+    required title
     required property string message
     required property string destructiveTitle
 
@@ -18,8 +18,6 @@ Sheet {
 
     contentItem: ColumnLayout {
         spacing: 10
-        Accessible.role: Accessible.Dialog
-        Accessible.name: root.title
 
         Paragraph {
             text: root.title

@@ -28,12 +28,8 @@ T.TextField {
     font.family: Theme.monospaced
     font.pixelSize: 11
     font.hintingPreference: Font.PreferVerticalHinting
+    // Also of a password field, whose name Qt 6.4 withholds: see Accessibility.cpp.
     Accessible.name: name
-    // Qt 6.4 withholds the name of a password field, and describes every field by its placeholder.
-    Accessible.onDescriptionChanged: {
-        if (secure)
-            Accessible.description = name;
-    }
 
     background: Surface {
         color: root.fill

@@ -26,7 +26,12 @@ QSGNode *ImageItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*da
     node->setOwnsTexture(true);
     node->setSourceRect(picture.image.rect());
     node->setRect(picture.area);
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    // A picture drawn pixel for pixel needs no filtering, which the software scene graph would pay for at every
+    // repaint.
+    const QSizeF pixels = mapRectToScene(picture.area).size() * pixelRatio();
+    const bool isPixelForPixel =
+        std::abs(pixels.width() - picture.image.width()) < 1 && std::abs(pixels.height() - picture.image.height()) < 1;
+    node->setFiltering(smooth() && picture.isSmoothed && !isPixelForPixel ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
 }
 

@@ -17,6 +17,8 @@ protected:
         QImage image;
         /// Where the image goes, in the item's coordinates.
         QRectF area;
+        /// Whether it is filtered when it is shown larger or smaller than pixel for pixel.
+        bool isSmoothed = true;
     };
 
     /// Called after update(), and when the size or the screen's scale has changed.

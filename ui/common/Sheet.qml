@@ -6,6 +6,8 @@ import VYR.Common
 T.Popup {
     id: root
 
+    // What a screen reader calls it.
+    property string title
     property color color: Theme.contentBackground
     // Gets the keyboard back afterwards.
     property T.Control opener

@@ -94,5 +94,10 @@ ImageItem::Picture VyrRenderer::draw()
 {
     QRectF area(QPointF(), size() * easedOut(m_sinceAppearing, 800));
     area.moveCenter(boundingRect().center());
-    return {m_painter.paint(size().toSize(), smoothLevel(), now()), area};
+    const QImage image = m_painter.paint(size().toSize(), smoothLevel(), now());
+    // On a denser screen the blur still hides all that a pixel per point leaves out, so each point is shown as a block
+    // of whole pixels: filtering it to twice the size would cost the software scene graph more than drawing it.
+    const double scale = mapRectToScene(area).width() * pixelRatio() / image.width();
+    const bool isWholeMultiple = scale >= 2 && std::abs(scale - std::round(scale)) < 1e-6;
+    return {image, area, !isWholeMultiple};
 }

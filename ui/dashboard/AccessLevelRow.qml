@@ -16,16 +16,13 @@ ButtonBase {
     verticalPadding: 6
     radius: 4
     fill: Theme.white(isActive ? 0.04 : 0)
-    hoverEnabled: canBeChosen
-    focusPolicy: canBeChosen ? Qt.StrongFocus : Qt.NoFocus
-    down: pressed && canBeChosen
+    // Told to a screen reader, not shown: the row still tells when full access is on.
+    enabled: canBeChosen
+    opacity: 1
     Layout.fillWidth: true
     isChosen: isActive
     Accessible.role: Accessible.RadioButton
-    onClicked: {
-        if (canBeChosen)
-            Gateway.level = level;
-    }
+    onClicked: Gateway.level = level
 
     Behavior on fill {
         ColorAnimation {}

@@ -43,6 +43,7 @@ ColumnLayout {
             enabled: AppState.serverToken !== ""
             help: "Copy token"
             symbol: "doc.on.doc"
+            targetShift: -3
             symbolSize: 10
             color: Theme.white(0.3)
             onClicked: root.model.copy(AppState.serverToken)
@@ -51,6 +52,7 @@ ColumnLayout {
         PlainButton {
             help: "Regenerate"
             symbol: "arrow.triangle.2.circlepath"
+            targetShift: 3
             symbolSize: 10
             color: Theme.white(0.3)
             Layout.leftMargin: 2

@@ -42,6 +42,8 @@ Panel {
             font.pixelSize: 10
             font.weight: Font.Medium
             Layout.fillWidth: true
+            // The symbols before it say the same to the eye.
+            Accessible.name: `${root.name}: ${["OK", "Warning", "Error", "Checking"][root.status]}`
             Accessible.description: root.detail
         }
 

@@ -7,6 +7,7 @@ import VYR.Dashboard
 ScrollColumn {
     spacing: 20
     verticalMargin: 12
+    Accessible.name: "Home"
 
     HomeModel {
         id: home

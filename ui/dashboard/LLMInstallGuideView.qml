@@ -5,6 +5,7 @@ import VYR.Common
 Sheet {
     id: root
 
+    title: "Install Your Own LLM"
     width: 520
     implicitHeight: 600
     onOpened: steps.forceActiveFocus()
@@ -40,6 +41,7 @@ Sheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.bottomMargin: 1
+            Accessible.name: "Instructions"
 
             InstallStep {
                 number: 1

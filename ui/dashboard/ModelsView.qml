@@ -5,6 +5,8 @@ import VYR.Common
 import VYR.Dashboard
 
 ScrollColumn {
+    Accessible.name: "Models"
+
     ModelsModel {
         id: models
     }

@@ -13,6 +13,11 @@ T.Control {
     required property bool confirmingFull
     readonly property color levelColor: Theme.levelColor(level)
 
+    // As a slider has them, for a screen reader.
+    readonly property int value: level
+    readonly property int from: 0
+    readonly property int to: Gateway.levelCount - 1
+
     signal levelSelected(int selected)
 
     function step(by: int) {
@@ -31,6 +36,11 @@ T.Control {
     Keys.onUpPressed: step(1)
     Keys.onLeftPressed: step(-1)
     Keys.onDownPressed: step(-1)
+    Keys.onPressed: event => {
+        event.accepted = event.key === Qt.Key_Home || event.key === Qt.Key_End;
+        if (event.accepted)
+            levelSelected(event.key === Qt.Key_Home ? from : to);
+    }
 
     CapsuleGlow {
         anchors.centerIn: parent

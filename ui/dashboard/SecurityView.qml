@@ -5,6 +5,8 @@ import VYR.Dashboard
 
 // The audit log is the list and everything above it the header, so only the rows in view exist.
 ScrollView {
+    Accessible.name: "Security"
+
     AuditLogModel {
         id: log
     }

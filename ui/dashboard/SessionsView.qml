@@ -5,6 +5,8 @@ import VYR.Common
 import VYR.Dashboard
 
 ScrollColumn {
+    Accessible.name: "Sessions"
+
     SessionsModel {
         id: sessions
     }

@@ -3,6 +3,8 @@ import QtQuick.Layouts
 import VYR.Common
 
 ScrollColumn {
+    Accessible.name: "Settings"
+
     ScreenTitle {
         title: "Settings"
         subtitle: "Configure VYR Base"

@@ -45,7 +45,8 @@ ColumnLayout {
             focusPolicy: Qt.NoFocus
             hoverEnabled: false
             background: null
-            Accessible.name: "Sphere"
+            // What a tap on it does.
+            Accessible.name: root.isOff ? "Connect" : "Kill switch"
             onClicked: root.killSwitch()
 
             containmentMask: QtObject {

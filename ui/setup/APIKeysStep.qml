@@ -13,6 +13,7 @@ ScrollColumn {
     horizontalMargin: 44
     verticalMargin: 4
     centersContent: true
+    Accessible.name: "Cloud Providers"
 
     StepHeader {
         step: SetupWizard.ApiKeys

@@ -1,0 +1,235 @@
+#include "tests/support/ScreenReader.h"
+#include "core/AppConfig.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <QTcpServer>
+
+namespace {
+
+constexpr auto mainWindow = "VYR Base";
+constexpr auto button = "push button";
+
+/// The real program on a real desktop, heard as a screen reader hears it: what it says of each control must be what
+/// the eye sees, and its actions must do what a click does.
+class ScreenReaderTest : public ProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (!IsSkipped()) {
+            bus.emplace();
+            desktop.emplace();
+            reader.emplace(*bus);
+        }
+    }
+
+    [[nodiscard]] ScreenReader::Element find(const QString &name, const QString &role = {}) const
+    {
+        return reader->waitFor(name, role);
+    }
+
+    /// Asks for it, as assistive technology does, without the pointer.
+    void press(const QString &name, const QString &role = {}) const
+    {
+        require(reader->act(find(name, role), "Press"), name + " cannot be pressed");
+    }
+
+    /// Waits until what is said of it holds.
+    [[nodiscard]] bool becomes(const QString &name, const std::function<bool(const ScreenReader::Element &)> &holds,
+                               const QString &role = {}) const
+    {
+        return waitUntil([&] {
+            const auto element = reader->find(name, role);
+            return element && holds(*element);
+        });
+    }
+
+    /// Turns the wheel over the main window, notch by notch.
+    void scrollTo(const QString &name) const
+    {
+        const QRect window = find(mainWindow, "frame").area;
+        VirtualDesktop::movePointer(window.center());
+        const auto isInView = [&] {
+            const auto element = reader->find(name);
+            return element && window.contains(element->area);
+        };
+        while (!isInView()) {
+            const QList<ScreenReader::Element> before = reader->elements();
+            VirtualDesktop::xdotool({"click", "--delay", "0", "5"});
+            require(waitUntil([&] { return reader->elements() != before; }), "Cannot scroll to " + name);
+        }
+    }
+
+    [[nodiscard]] bool levelBecomes(int level) const
+    {
+        return waitUntil([&] { return client.get("/level").json()["level"] == level; });
+    }
+
+    std::optional<SessionBus> bus;
+    std::optional<VirtualDesktop> desktop;
+    std::optional<ScreenReader> reader;
+};
+
+bool isEnabled(const ScreenReader::Element &element)
+{
+    return element.isEnabled;
+}
+
+bool isDisabled(const ScreenReader::Element &element)
+{
+    return !element.isEnabled;
+}
+
+/// Where a pointer hits it, as big as a fingertip.
+testing::AssertionResult isEasyToHit(const ScreenReader::Element &element)
+{
+    if (element.area.width() >= 24 && element.area.height() >= 24) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << element.name.toStdString() << " is " << element.area.width() << " by "
+                                       << element.area.height();
+}
+
+} // namespace
+
+TEST_F(ScreenReaderTest, HearsTheAccessControlAsASliderAndTheSphereAsTheKillSwitch)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+
+    const ScreenReader::Element slider = find("Access level", "slider");
+    EXPECT_EQ(slider.value, (std::array<double, 3>{1, 0, 5}));
+    EXPECT_EQ(slider.description, "CHAT");
+    EXPECT_TRUE(find("Kill switch", button).isEnabled);
+
+    ASSERT_TRUE(reader->act(slider, "SetFocus"));
+    VirtualDesktop::press("Right");
+    EXPECT_TRUE(levelBecomes(2));
+    EXPECT_TRUE(becomes("Access level", [](const auto &slider) { return slider.value.value()[0] == 2; }));
+    EXPECT_EQ(find("Access level", "slider").description, "READ");
+    // Full access only through the alert.
+    VirtualDesktop::press("End");
+    EXPECT_TRUE(find("Enable Full Access?", "dialog").isNamed);
+    VirtualDesktop::press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !reader->find("Enable Full Access?", "dialog"); }));
+    EXPECT_TRUE(levelBecomes(2));
+    VirtualDesktop::press("Home");
+    EXPECT_TRUE(levelBecomes(0));
+    find("Connect", button);
+
+    // Back to where the last kill switch found it.
+    press("Connect", button);
+    EXPECT_TRUE(levelBecomes(1));
+    find("Kill switch", button);
+}
+
+TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
+{
+    AppConfig::defaults().set(PreferenceKey::sandboxPaths, QStringList{"~/Projects"});
+    AppConfig::defaults().set(PreferenceKey::pairedDevices,
+                              R"([{"id":"A","name":"Ann's phone","pairedAt":100,"token":"token-a"}])");
+    skipFirstRun();
+    launch(1);
+
+    scrollTo("Gateway: OK");
+    const ScreenReader::Element gateway = find("Gateway: OK", "label");
+    EXPECT_EQ(gateway.description, "Listening on port 4200");
+    EXPECT_TRUE(find("Embeddings: Warning", "label").isNamed);
+    const ScreenReader::Element home = find("Home", "panel");
+    EXPECT_TRUE(home.isFocusable);
+    for (const ScreenReader::Element &element : reader->elements()) {
+        EXPECT_TRUE(!element.isFocusable || element.isNamed) << element.role.toStdString();
+    }
+
+    for (const QString &name : {"Refresh", "Copy token", "Regenerate", "Unpair"}) {
+        scrollTo(name);
+        EXPECT_TRUE(isEasyToHit(find(name, button)));
+    }
+    EXPECT_FALSE(find("Copy token", button).area.intersects(find("Regenerate", button).area));
+
+    press("Security");
+    EXPECT_TRUE(becomes("FULL", isDisabled, button));
+    EXPECT_TRUE(find("WRITE", button).isEnabled);
+    EXPECT_TRUE(find("Security", "panel").isNamed);
+
+    press("Models");
+    EXPECT_TRUE(becomes("Pull", isDisabled, button));
+    press("Install Guide");
+    EXPECT_TRUE(find("Install Your Own LLM", "dialog").isNamed);
+    EXPECT_TRUE(find("Instructions", "panel").isNamed);
+    press("Close");
+    ASSERT_TRUE(waitUntil([&] { return !reader->find("Install Your Own LLM", "dialog"); }));
+
+    press("Settings");
+    for (const QString &label : {"Anthropic (Claude)", "OpenAI (GPT)", "Google (Gemini)", "ElevenLabs"}) {
+        const ScreenReader::Element field = find(label, "text");
+        EXPECT_TRUE(field.isNamed) << label.toStdString();
+        EXPECT_EQ(field.description, "API Key");
+    }
+    scrollTo("Enable Telegram");
+    press("Enable Telegram", "check box");
+    EXPECT_TRUE(becomes("Enable Telegram", [](const auto &box) { return box.isChecked; }));
+    scrollTo("Bot Token:");
+    EXPECT_TRUE(find("Bot Token:", "text").isNamed);
+    scrollTo("Remove path");
+    EXPECT_TRUE(isEasyToHit(find("Remove path", button)));
+}
+
+TEST_F(ScreenReaderTest, TellsWhatCannotBeUsedUntilTheGatewayListens)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, client.port));
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+
+    for (const QString &name : {"Web Chat", "Copy URL", "Copy API", "Generate Code"}) {
+        scrollTo(name);
+        EXPECT_TRUE(becomes(name, isDisabled, button)) << name.toStdString();
+    }
+
+    press("Settings");
+    squatter.close();
+    // A port that was taken is worth another try.
+    VirtualDesktop::click(find("Port:", "text").area.center());
+    VirtualDesktop::press("Return");
+    press("Restart Now", button);
+    EXPECT_TRUE(levelBecomes(1));
+    press("Home");
+    scrollTo("Web Chat");
+    EXPECT_TRUE(becomes("Web Chat", isEnabled, button));
+    EXPECT_TRUE(becomes("Copy API", isEnabled, button));
+}
+
+TEST_F(ScreenReaderTest, LeadsANewcomerThroughTheFirstRunWithoutThePointer)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    EXPECT_TRUE(find("Agreement", "panel").isNamed);
+    EXPECT_TRUE(find("Accept", button).isNamed);
+    EXPECT_FALSE(find("Accept", button).isEnabled);
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+
+    press("Accept", button);
+    QString page = "Your local inference gateway.\nPrivate. Powerful. Yours.";
+    find(page);
+    const auto turnPage = [&](const QString &label, const QString &nextPage) {
+        press(label, button);
+        find(nextPage);
+        require(waitUntil([&] { return !reader->find(page); }), page + " stays");
+        page = nextPage;
+    };
+    turnPage("Get Started", "Install Ollama");
+    find("Ollama detected!");
+    turnPage("Continue", "Choose a Starting Model");
+    turnPage("Continue", "Set Access Level");
+    turnPage("Continue", "Cloud Providers");
+    EXPECT_TRUE(find("Cloud Providers", "panel").isNamed);
+    for (const QString &provider : {"Anthropic", "OpenAI", "Google"}) {
+        EXPECT_TRUE(find("Paste " + provider + " API key", "text").isNamed) << provider.toStdString();
+    }
+}

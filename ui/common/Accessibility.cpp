@@ -1,0 +1,198 @@
+// Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
+// control as usable, forgets the role that QML gives a plain control, withholds the name of a password field, and its
+// Press action does nothing for a button. Our controls get an accessible interface of their own for that.
+
+#include "ui/common/Accessibility.h"
+
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+#include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
+#include <QtQuickTemplates2/private/qquickabstractbutton_p_p.h>
+#include <QtQuickTemplates2/private/qquickpopup_p.h>
+#include <QtQuickTemplates2/private/qquickpopupitem_p_p.h>
+
+#include <QQuickWindow>
+
+void HitBox::setArea(const QRectF &area)
+{
+    if (area != m_area) {
+        m_area = area;
+        Q_EMIT areaChanged();
+    }
+}
+
+bool HitBox::contains(const QPointF &point) const
+{
+    return point.x() >= m_area.left() && point.x() < m_area.right() && point.y() >= m_area.top()
+        && point.y() < m_area.bottom();
+}
+
+namespace {
+
+/// Gives nextCheckState(), which a click runs before it is reported, to the Press action.
+struct CheckableButton : QQuickAbstractButton {
+    using QQuickAbstractButton::nextCheckState;
+};
+
+class ControlInterface : public QAccessibleQuickItem
+{
+public:
+    explicit ControlInterface(QQuickItem *item)
+        : QAccessibleQuickItem(item)
+    {
+        QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
+            if (QAccessible::isActive()) {
+                QAccessible::State changed;
+                changed.disabled = true;
+                QAccessibleStateChangeEvent event(item, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        if (isPasswordField()) {
+            state.passwordEdit = true;
+        }
+        return state;
+    }
+
+    QAccessible::Role role() const override
+    {
+        const QAccessible::Role role = QAccessibleQuickItem::role();
+        if (role != QAccessible::Client && role != QAccessible::Pane && role != QAccessible::NoRole) {
+            return role;
+        }
+        // What QML said is lost once a screen reader listens, so the role follows from what the control has.
+        if (isScrollView()) {
+            return QAccessible::Pane;
+        }
+        if (isValueControl()) {
+            return QAccessible::Slider;
+        }
+        return role;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name) {
+            if (const QQuickPopup *popup = this->popup()) {
+                return popup->property("title").toString();
+            }
+            // Qt keeps the name of a password field to itself; ours carry it in `name` too.
+            if (isPasswordField()) {
+                return item()->property("name").toString();
+            }
+        }
+        // The value's text: what the description says, since AT-SPI has no place for it.
+        if (type == QAccessible::Value && isValueControl()) {
+            return QAccessibleQuickItem::text(QAccessible::Description);
+        }
+        return QAccessibleQuickItem::text(type);
+    }
+
+    /// Where it takes the pointer, which for a small symbol is more than what is drawn.
+    QRect rect() const override
+    {
+        const QRect drawn = QAccessibleQuickItem::rect();
+        const auto *box = qobject_cast<const HitBox *>(item()->containmentMask());
+        if (!box || drawn.isEmpty() || box->area().isEmpty()) {
+            return drawn;
+        }
+        const QRectF area = item()->mapRectToScene(box->area());
+        return {item()->window()->mapToGlobal(area.topLeft().toPoint()), area.size().toSize()};
+    }
+
+    /// Qt names an action twice when QML handles it too, and a screen reader would then run it twice.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        names.removeDuplicates();
+        return names;
+    }
+
+    void doAction(const QString &action) override
+    {
+        auto *button = qobject_cast<QQuickAbstractButton *>(item());
+        if (button && (action == pressAction() || action == toggleAction())) {
+            // As a click does; a button that cannot be used does nothing.
+            if (button->isEnabled()) {
+                (button->*&CheckableButton::nextCheckState)();
+                QQuickAbstractButtonPrivate::get(button)->trigger();
+            }
+            return;
+        }
+        QAccessibleQuickItem::doAction(action);
+    }
+
+    QVariant minimumValue() const override { return valueControlProperty("from"); }
+    QVariant maximumValue() const override { return valueControlProperty("to"); }
+    QVariant minimumStepSize() const override
+    {
+        const QVariant step = valueControlProperty("stepSize");
+        return step.isValid() ? step : QVariant(1);
+    }
+
+private:
+    [[nodiscard]] bool isPasswordField() const
+    {
+        const QVariant echoMode = item()->property("echoMode");
+        return echoMode.isValid() && echoMode.toInt() != 0;
+    }
+
+    [[nodiscard]] bool isScrollView() const
+    {
+        const auto *flickable = item()->property("flickable").value<QQuickItem *>();
+        return flickable && flickable->inherits("QQuickFlickable");
+    }
+
+    /// A value between `from` and `to`, as a slider of Qt's own has.
+    [[nodiscard]] bool isValueControl() const
+    {
+        return item()->property("value").isValid() && item()->property("from").isValid()
+            && item()->property("to").isValid();
+    }
+
+    [[nodiscard]] QVariant valueControlProperty(const char *name) const
+    {
+        return isValueControl() ? item()->property(name) : QVariant();
+    }
+
+    [[nodiscard]] const QQuickPopup *popup() const
+    {
+        if (!item()->inherits("QQuickPopupItem")) {
+            return nullptr;
+        }
+        return static_cast<QQuickPopupItemPrivate *>(QQuickItemPrivate::get(item()))->popup;
+    }
+};
+
+/// Asked for every class of an object from the most derived on, so it answers before Qt Quick's, which does only for
+/// QQuickItem itself.
+QAccessibleInterface *controlInterface(const QString & /*className*/, QObject *object)
+{
+    const bool isControl =
+        object->inherits("QQuickControl") || object->inherits("QQuickTextField") || object->inherits("QQuickTextArea");
+    auto *item = qobject_cast<QQuickItem *>(object);
+    // Like Qt Quick's: an item that is ignored has no interface.
+    if (!isControl || !item || !QQuickItemPrivate::get(item)->isAccessible) {
+        return nullptr;
+    }
+    return new ControlInterface(item);
+}
+
+void installControlInterfaces()
+{
+    QAccessible::installFactory(controlInterface);
+}
+
+} // namespace
+
+// Before any window is shown, wherever the controls are used.
+Q_CONSTRUCTOR_FUNCTION(installControlInterfaces)
