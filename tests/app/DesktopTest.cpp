@@ -56,6 +56,12 @@ protected:
     void type(const QString &field, const QString &text) const
     {
         click(field);
+        // Keys typed before the field has the focus would go elsewhere.
+        require(waitUntil([&] {
+                    const auto element = reader->find(field);
+                    return element && element->isFocused;
+                }),
+                field + " takes no focus");
         VirtualDesktop::xdotool({"type", text});
     }
 

@@ -13,6 +13,7 @@ constexpr auto properties = "org.freedesktop.DBus.Properties";
 constexpr uint checkedState = 1U << 4;
 constexpr uint enabledState = 1U << 8;
 constexpr uint focusableState = 1U << 11;
+constexpr uint focusedState = 1U << 12;
 constexpr uint sensitiveState = 1U << 24;
 constexpr uint visibleState = 1U << 30;
 
@@ -82,6 +83,7 @@ void ScreenReader::collect(const QString &service, const QString &path, QList<El
             .isChecked = (states & checkedState) != 0,
             .isEnabled = (states & enabledState) != 0 && (states & sensitiveState) != 0,
             .isFocusable = (states & focusableState) != 0,
+            .isFocused = (states & focusedState) != 0,
             .value = value,
             .service = service,
             .path = path,

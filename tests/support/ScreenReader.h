@@ -24,6 +24,7 @@ public:
         /// Neither dimmed nor inert, as a screen reader says it.
         bool isEnabled = false;
         bool isFocusable = false;
+        bool isFocused = false;
         /// Of an element with a value, such as a slider: the value, its least and its greatest.
         std::optional<std::array<double, 3>> value;
         /// Where it is on the accessibility bus.
