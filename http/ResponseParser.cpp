@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -41,6 +43,7 @@ void ResponseParser::feed(QByteArrayView bytes)
         }
         bytes = bytes.sliced(used);
     }
+    m_isOverrun = m_isOverrun || (isComplete() && !bytes.isEmpty());
 }
 
 void ResponseParser::finish()
@@ -60,6 +63,7 @@ ResponseParser::Expecting ResponseParser::takeLine(const QByteArray &line)
     switch (m_expecting) {
     case Expecting::statusLine:
         m_announcedStatus = line.startsWith("HTTP/1.") ? line.split(' ').value(1).toInt() : 0;
+        m_staysOpen = line.startsWith("HTTP/1.1 ");
         return m_announcedStatus >= 100 && m_announcedStatus <= 999 ? Expecting::header : Expecting::noMoreSense;
     case Expecting::header:
         return line.isEmpty() ? endHead() : takeHeader(line);
@@ -80,6 +84,13 @@ ResponseParser::Expecting ResponseParser::takeHeader(const QByteArray &line)
     const QByteArray value = header.sliced(header.indexOf(':') + 1);
     if (header.startsWith("transfer-encoding:")) {
         m_isChunked = value.endsWith("chunked");
+    } else if (header.startsWith("connection:")) {
+        const QList<QByteArray> options = value.split(',');
+        m_staysOpen = !std::ranges::any_of(options, [](const QByteArray &option) {
+            return option.trimmed() == "close";
+        }) && (m_staysOpen || std::ranges::any_of(options, [](const QByteArray &option) {
+                   return option.trimmed() == "keep-alive";
+               }));
     } else if (header.startsWith("content-length:")) {
         m_bytesLeft = parseSize(value, 10);
         return m_bytesLeft ? Expecting::header : Expecting::noMoreSense;
@@ -99,5 +110,9 @@ ResponseParser::Expecting ResponseParser::endHead()
     if (m_isChunked) {
         return Expecting::chunkSize;
     }
-    return m_bytesLeft ? Expecting::content : Expecting::contentUntilClose;
+    if (!m_bytesLeft) {
+        m_staysOpen = false;
+        return Expecting::contentUntilClose;
+    }
+    return Expecting::content;
 }

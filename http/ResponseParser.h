@@ -18,6 +18,9 @@ public:
 
     [[nodiscard]] bool isComplete() const { return m_expecting == Expecting::nothing; }
     [[nodiscard]] bool isMalformed() const { return m_expecting == Expecting::noMoreSense; }
+    /// Whether the connection may carry another exchange: the answer ended where its own framing says, nothing
+    /// followed it, and the server did not ask to close.
+    [[nodiscard]] bool leavesConnectionOpen() const { return isComplete() && m_staysOpen && !m_isOverrun; }
 
 private:
     enum class Expecting { statusLine, header, content, contentUntilClose, chunkSize, chunkEnd, nothing, noMoreSense };
@@ -32,6 +35,8 @@ private:
     int m_announcedStatus = 0;
     int m_status = 0;
     bool m_isChunked = false;
+    bool m_staysOpen = false;
+    bool m_isOverrun = false;
     /// Of the body, or of the current chunk.
     std::optional<qint64> m_bytesLeft;
 };
