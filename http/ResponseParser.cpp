@@ -21,7 +21,7 @@ std::optional<qint64> parseSize(const QByteArray &text, int base)
 
 void ResponseParser::feed(QByteArrayView bytes)
 {
-    while (!bytes.isEmpty() && !isComplete() && !isMalformed()) {
+    while (!bytes.isEmpty() && m_expecting != Expecting::nothing && !isMalformed()) {
         qsizetype used = bytes.size();
         if (m_expecting == Expecting::contentUntilClose) {
             m_body.append(bytes);
@@ -36,7 +36,9 @@ void ResponseParser::feed(QByteArrayView bytes)
             used = lineEnd < 0 ? used : lineEnd + 1;
             m_line.append(bytes.first(used));
             if (m_line.size() > maxLineSize) {
-                m_expecting = Expecting::noMoreSense;
+                // A body that is whole stays whole; only the connection is spent.
+                m_isOverrun = m_expecting == Expecting::trailer;
+                m_expecting = m_isOverrun ? Expecting::nothing : Expecting::noMoreSense;
             } else if (lineEnd >= 0) {
                 m_expecting = takeLine(std::exchange(m_line, {}).trimmed());
             }
@@ -72,7 +74,9 @@ ResponseParser::Expecting ResponseParser::takeLine(const QByteArray &line)
         if (!m_bytesLeft) {
             return Expecting::noMoreSense;
         }
-        return m_bytesLeft == 0 ? Expecting::nothing : Expecting::content;
+        return m_bytesLeft == 0 ? Expecting::trailer : Expecting::content;
+    case Expecting::trailer:
+        return line.isEmpty() ? Expecting::nothing : Expecting::trailer;
     default:
         return line.isEmpty() ? Expecting::chunkSize : Expecting::noMoreSense;
     }

@@ -16,14 +16,31 @@ public:
     [[nodiscard]] int status() const { return m_status; }
     [[nodiscard]] QByteArray takeBody();
 
-    [[nodiscard]] bool isComplete() const { return m_expecting == Expecting::nothing; }
+    /// The body is whole from its last chunk on; the trailer that may follow is read but changes nothing.
+    [[nodiscard]] bool isComplete() const
+    {
+        return m_expecting == Expecting::nothing || m_expecting == Expecting::trailer;
+    }
     [[nodiscard]] bool isMalformed() const { return m_expecting == Expecting::noMoreSense; }
     /// Whether the connection may carry another exchange: the answer ended where its own framing says, nothing
     /// followed it, and the server did not ask to close.
-    [[nodiscard]] bool leavesConnectionOpen() const { return isComplete() && m_staysOpen && !m_isOverrun; }
+    [[nodiscard]] bool leavesConnectionOpen() const
+    {
+        return m_expecting == Expecting::nothing && m_staysOpen && !m_isOverrun;
+    }
 
 private:
-    enum class Expecting { statusLine, header, content, contentUntilClose, chunkSize, chunkEnd, nothing, noMoreSense };
+    enum class Expecting {
+        statusLine,
+        header,
+        content,
+        contentUntilClose,
+        chunkSize,
+        chunkEnd,
+        trailer,
+        nothing,
+        noMoreSense
+    };
 
     [[nodiscard]] Expecting takeLine(const QByteArray &line);
     [[nodiscard]] Expecting takeHeader(const QByteArray &line);
