@@ -30,15 +30,26 @@ constexpr auto idleLifetime = std::chrono::seconds(10);
 
 QByteArray serialize(const Request &request)
 {
-    QByteArray bytes = request.method + ' ' + request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
-                     + " HTTP/1.1\r\nHost: " + request.url.authority().toLatin1() + "\r\n";
+    const QByteArray target = request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QByteArray authority = request.url.authority().toLatin1();
+    const QByteArray length = request.method == "GET" ? QByteArray() : QByteArray::number(request.body.size());
+    qsizetype size =
+        request.method.size() + target.size() + authority.size() + length.size() + request.body.size() + 64;
     for (const auto &[name, value] : request.headers) {
-        bytes += name + ": " + value + "\r\n";
+        size += name.size() + value.size() + 4;
     }
-    if (request.method != "GET") {
-        bytes += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+    // One buffer of the right size, since a chat's body can be large and the request leaves in one piece.
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append(request.method).append(' ').append(target).append(" HTTP/1.1\r\nHost: ").append(authority);
+    bytes.append("\r\n");
+    for (const auto &[name, value] : request.headers) {
+        bytes.append(name).append(": ").append(value).append("\r\n");
     }
-    return bytes + "\r\n" + request.body;
+    if (!length.isEmpty()) {
+        bytes.append("Content-Length: ").append(length).append("\r\n");
+    }
+    return bytes.append("\r\n").append(request.body);
 }
 
 bool isRepeatable(const Request &request)
@@ -196,7 +207,7 @@ public:
         : m_progress(progress)
         , m_host(request.url.host())
         , m_port(quint16(request.url.port(80)))
-        , m_server(m_host.toString() + ':' + QString::number(m_port))
+        , m_server(request.url.host() + ':' + QString::number(m_port))
         , m_request(serialize(request))
         , m_isRepeatable(isRepeatable(request))
     {

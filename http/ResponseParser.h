@@ -42,8 +42,8 @@ private:
         noMoreSense
     };
 
-    [[nodiscard]] Expecting takeLine(const QByteArray &line);
-    [[nodiscard]] Expecting takeHeader(const QByteArray &line);
+    [[nodiscard]] Expecting takeLine(QByteArrayView line);
+    [[nodiscard]] Expecting takeHeader(QByteArrayView line);
     [[nodiscard]] Expecting endHead();
 
     Expecting m_expecting = Expecting::statusLine;
