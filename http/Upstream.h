@@ -77,6 +77,8 @@ private:
 
     Async::Event m_progress;
     std::stop_token m_stop;
+    /// Of the call's own thread, where a stop requested on any thread resumes the waiter.
+    QObject m_home;
     std::stop_callback<std::function<void()>> m_onStop;
     Failure m_refusal;
     std::unique_ptr<Transport> m_transport;

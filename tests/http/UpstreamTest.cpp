@@ -5,6 +5,7 @@
 #include "tests/support/Testing.h"
 
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <sys/mount.h>
 
@@ -174,6 +175,25 @@ TEST_F(UpstreamTest, CallsToANameWhoseFirstAddressRefusesRunSideBySide)
         }
     });
     server.waitFor("/", 5);
+}
+
+TEST_F(UpstreamTest, AStopFromAnotherThreadEndsTheCallOnItsOwnThread)
+{
+    server.hold("/");
+    std::stop_source stop;
+    std::atomic<QThread *> endedOn = nullptr;
+    Failure failure;
+    onServices([&] {
+        [](QUrl url, std::stop_token token, std::atomic<QThread *> &endedOn, Failure &failure) -> QCoro::Task<> {
+            failure = (co_await Upstream::send({.url = url}, token)).failure;
+            endedOn = QThread::currentThread();
+        }(QUrl(server.url() + '/'), stop.get_token(), endedOn, failure);
+    });
+    server.waitFor("/");
+    stop.request_stop();
+    ASSERT_TRUE(waitUntil([&] { return endedOn != nullptr; }));
+    EXPECT_EQ(endedOn.load(), Async::serviceContext()->thread());
+    EXPECT_EQ(failure, "cancelled");
 }
 
 TEST(ResponseParser, TellsAWholeBodyFromOneCutShort)
