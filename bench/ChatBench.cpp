@@ -1,5 +1,5 @@
 // What the gateway adds to a chat: the same requests go to a local model server that answers at once, directly and
-// through the real program, turn by turn.
+// through the real program, turn by turn, one connection at a time that closes after its answer.
 
 #include "bench/Samples.h"
 #include "core/AppConfig.h"
@@ -56,7 +56,8 @@ std::pair<double, double> timeRequest(const Client &client, bool stream, const c
     const QJsonArray messages{QJsonObject{{"role", "user"}, {"content", "How do I brew green tea?"}}};
     const QByteArray request =
         client.compose("POST", "/v1/chat/completions",
-                       Json::compact(QJsonObject{{"model", "llama3"}, {"stream", stream}, {"messages", messages}}));
+                       Json::compact(QJsonObject{{"model", "llama3"}, {"stream", stream}, {"messages", messages}}),
+                       "Connection: close\r\n");
     const sockaddr_in address{
         .sin_family = AF_INET, .sin_port = htons(client.port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
 
@@ -147,7 +148,7 @@ int main(int argc, char *argv[])
 
     // While the import waits for its embeddings the memory is not ready, and requests pass it by.
     ollama.hold("/api/embed");
-    measure("The gateway alone (goals: added p50 0.2, p99 1, first event 0.5)", "[VYR Base] Access level");
+    measure("The gateway alone (goals: added p50 0.2, p99 0.6, first event 0.5)", "[VYR Base] Access level");
 
     QJsonArray vector;
     for (int i = 0; i < 768; ++i) {

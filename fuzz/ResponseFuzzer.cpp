@@ -8,6 +8,7 @@ struct Outcome {
     QByteArray body;
     bool isComplete = false;
     bool isMalformed = false;
+    bool leavesConnectionOpen = false;
 
     bool operator==(const Outcome &) const = default;
 };
@@ -20,8 +21,9 @@ Outcome parse(const QList<QByteArrayView> &pieces)
         parser.feed(piece);
         body += parser.takeBody();
     }
+    const bool leavesConnectionOpen = parser.leavesConnectionOpen();
     parser.finish();
-    return {parser.status(), body, parser.isComplete(), parser.isMalformed()};
+    return {parser.status(), body, parser.isComplete(), parser.isMalformed(), leavesConnectionOpen};
 }
 
 /// Any content comes out of either framing as it went in, and is not taken for whole when it is cut short.
@@ -33,8 +35,8 @@ void checkRoundTrip(QByteArrayView content)
     for (const QByteArrayView piece : inPieces(content)) {
         chunked.append(QByteArray::number(piece.size(), 16)).append("\r\n").append(piece).append("\r\n");
     }
-    require(parse({sized}) == Outcome{200, content.toByteArray(), true});
-    require(parse({chunked, "0\r\n\r\n"}) == Outcome{200, content.toByteArray(), true});
+    require(parse({sized}) == Outcome{200, content.toByteArray(), true, false, true});
+    require(parse({chunked, "0\r\n\r\n"}) == Outcome{200, content.toByteArray(), true, false, true});
     require(!parse({sized.chopped(1)}).isComplete && !parse({chunked}).isComplete);
 }
 

@@ -20,6 +20,13 @@ QUrl endpoint(const QString &path)
     return url;
 }
 
+/// The server's calls only compute, or pull and delete what a second call finds pulled or deleted.
+Upstream::Request repeatable(Upstream::Request request)
+{
+    request.isRepeatable = true;
+    return request;
+}
+
 } // namespace
 
 void LocalModelServer::setBaseURL(const QString &baseURL)
@@ -55,25 +62,25 @@ std::optional<QStringList> LocalModelServer::modelNames(const Upstream::Reply &t
 
 Upstream::Request LocalModelServer::chatRequest(const QJsonObject &body)
 {
-    return Upstream::jsonPost(endpoint("/v1/chat/completions"), body, 300s);
+    return repeatable(Upstream::jsonPost(endpoint("/v1/chat/completions"), body, 300s));
 }
 
 Upstream::Request LocalModelServer::pullRequest(const QString &model)
 {
-    return Upstream::jsonPost(endpoint("/api/pull"), {{"name", model}, {"stream", true}}, 60s);
+    return repeatable(Upstream::jsonPost(endpoint("/api/pull"), {{"name", model}, {"stream", true}}, 60s));
 }
 
 Upstream::Request LocalModelServer::deleteRequest(const QString &model)
 {
     Upstream::Request request = Upstream::jsonPost(endpoint("/api/delete"), {{"name", model}}, 60s);
     request.method = "DELETE";
-    return request;
+    return repeatable(std::move(request));
 }
 
 QCoro::Task<Upstream::Reply> LocalModelServer::embed(const QString &text)
 {
     const QJsonObject body{{"model", embeddingModel}, {"input", Text::firstCharacters(text, 2048)}};
-    return Upstream::send(Upstream::jsonPost(endpoint("/api/embed"), body, 15s));
+    return Upstream::send(repeatable(Upstream::jsonPost(endpoint("/api/embed"), body, 15s)));
 }
 
 QCoro::Task<Upstream::Reply> LocalModelServer::generate(const QString &model, const QString &prompt, Format format,
@@ -88,7 +95,7 @@ QCoro::Task<Upstream::Reply> LocalModelServer::generate(const QString &model, co
     if (format == Format::json) {
         body.insert("format", "json");
     }
-    return Upstream::send(Upstream::jsonPost(endpoint("/api/generate"), body, 30s), std::move(stop));
+    return Upstream::send(repeatable(Upstream::jsonPost(endpoint("/api/generate"), body, 30s)), std::move(stop));
 }
 
 std::optional<QString> LocalModelServer::generatedText(const Upstream::Reply &reply)

@@ -1,22 +1,31 @@
 #include "http/Transport.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
 
+#include <map>
 #include <vector>
 
 namespace Upstream {
 namespace {
 
-using Seat = std::shared_ptr<QNetworkAccessManager *const>;
+/// A manager, and how many of its calls to each plain-HTTP origin wait to be sent.
+struct Manager {
+    QNetworkAccessManager *manager;
+    std::map<QString, int> unsent{};
+};
+
+using Seat = std::shared_ptr<Manager>;
 
 /// A QNetworkAccessManager opens six connections to a host and queues further requests behind them: a seventh chat
 /// would wait for a whole answer to end. So a manager is given six calls at a time, and more are made as needed.
+/// Each thread has its own, since a manager serves the thread that made it.
 Seat takeSeat()
 {
     constexpr long seatsPerManager = 6;
-    static std::vector<Seat> managers;
+    thread_local std::vector<Seat> managers;
 
     for (const auto &manager : managers) {
         if (manager.use_count() <= seatsPerManager) {
@@ -25,7 +34,18 @@ Seat takeSeat()
     }
     auto *manager = new QNetworkAccessManager;
     QObject::connect(QThread::currentThread(), &QThread::finished, manager, &QObject::deleteLater);
-    return managers.emplace_back(std::make_shared<QNetworkAccessManager *const>(manager));
+    return managers.emplace_back(std::make_shared<Manager>(manager));
+}
+
+/// For a plain-HTTP name with addresses of both families, Qt 6.4 races one connection of each family, and once one
+/// stands it sends that connection's request but leaves the other queued requests waiting until a call ends or
+/// another is made: calls held side by side would run one at a time. A name with no IPv6 route, or with `::1` that
+/// nothing listens on, is such a name. Another request to the host wakes the queue; a connection made ahead of need
+/// is the one that carries nothing else.
+QString originThatMayStall(const QUrl &url)
+{
+    const bool isName = QHostAddress(url.host()).isNull();
+    return url.scheme() == u"http" && isName ? url.host() + ':' + QString::number(url.port(80)) : QString();
 }
 
 QNetworkRequest toNetworkRequest(const Request &request)
@@ -60,8 +80,9 @@ class NetworkTransport final : public Transport
 {
 public:
     NetworkTransport(const Request &request, Async::Event &progress)
+        : m_origin(originThatMayStall(request.url))
     {
-        QNetworkAccessManager *manager = *m_seat;
+        QNetworkAccessManager *manager = m_seat->manager;
         m_reply = request.method == "GET"
                     ? manager->get(toNetworkRequest(request))
                     : manager->sendCustomRequest(toNetworkRequest(request), request.method, request.body);
@@ -70,10 +91,23 @@ public:
         QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_context, wake);
         QObject::connect(m_reply, &QNetworkReply::readyRead, &m_context, wake);
         QObject::connect(m_reply, &QNetworkReply::finished, &m_context, wake);
+        if (!m_origin.isEmpty()) {
+            ++m_seat->unsent[m_origin];
+            QObject::connect(m_reply, &QNetworkReply::requestSent, &m_context, [this, url = request.url] {
+                if (leaveQueue() && m_seat->unsent[m_origin] > 0) {
+                    m_seat->manager->connectToHost(url.host(), quint16(url.port(80)));
+                }
+            });
+            QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { leaveQueue(); });
+        }
     }
 
     // Later, since we may be inside one of its signals.
-    ~NetworkTransport() override { m_reply->deleteLater(); }
+    ~NetworkTransport() override
+    {
+        leaveQueue();
+        m_reply->deleteLater();
+    }
     Q_DISABLE_COPY_MOVE(NetworkTransport)
 
     [[nodiscard]] int status() const override
@@ -101,7 +135,19 @@ public:
     }
 
 private:
+    /// Answers whether it was still counted among the unsent.
+    bool leaveQueue()
+    {
+        if (m_origin.isEmpty() || !std::exchange(m_isUnsent, false)) {
+            return false;
+        }
+        --m_seat->unsent[m_origin];
+        return true;
+    }
+
     const Seat m_seat = takeSeat();
+    const QString m_origin;
+    bool m_isUnsent = true;
     QNetworkReply *m_reply;
     QObject m_context;
 };

@@ -16,14 +16,34 @@ public:
     [[nodiscard]] int status() const { return m_status; }
     [[nodiscard]] QByteArray takeBody();
 
-    [[nodiscard]] bool isComplete() const { return m_expecting == Expecting::nothing; }
+    /// The body is whole from its last chunk on; the trailer that may follow is read but changes nothing.
+    [[nodiscard]] bool isComplete() const
+    {
+        return m_expecting == Expecting::nothing || m_expecting == Expecting::trailer;
+    }
     [[nodiscard]] bool isMalformed() const { return m_expecting == Expecting::noMoreSense; }
+    /// Whether the connection may carry another exchange: the answer ended where its own framing says, nothing
+    /// followed it, and the server did not ask to close.
+    [[nodiscard]] bool leavesConnectionOpen() const
+    {
+        return m_expecting == Expecting::nothing && m_staysOpen && !m_isOverrun;
+    }
 
 private:
-    enum class Expecting { statusLine, header, content, contentUntilClose, chunkSize, chunkEnd, nothing, noMoreSense };
+    enum class Expecting {
+        statusLine,
+        header,
+        content,
+        contentUntilClose,
+        chunkSize,
+        chunkEnd,
+        trailer,
+        nothing,
+        noMoreSense
+    };
 
-    [[nodiscard]] Expecting takeLine(const QByteArray &line);
-    [[nodiscard]] Expecting takeHeader(const QByteArray &line);
+    [[nodiscard]] Expecting takeLine(QByteArrayView line);
+    [[nodiscard]] Expecting takeHeader(QByteArrayView line);
     [[nodiscard]] Expecting endHead();
 
     Expecting m_expecting = Expecting::statusLine;
@@ -32,6 +52,8 @@ private:
     int m_announcedStatus = 0;
     int m_status = 0;
     bool m_isChunked = false;
+    bool m_staysOpen = false;
+    bool m_isOverrun = false;
     /// Of the body, or of the current chunk.
     std::optional<qint64> m_bytesLeft;
 };

@@ -51,7 +51,8 @@ Headers bearer(const QString &key)
 
 Call::Call(const Request &request, std::stop_token stop)
     : m_stop(std::move(stop))
-    , m_onStop(m_stop, [this] { m_progress.notifyLater(); })
+    , m_onStop(m_stop,
+               [this] { QMetaObject::invokeMethod(&m_home, [this] { m_progress.notify(); }, Qt::QueuedConnection); })
     , m_refusal(findFault(request))
 {
     if (!m_refusal && !m_stop.stop_requested()) {

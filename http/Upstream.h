@@ -11,7 +11,7 @@
 #include <limits>
 #include <stop_token>
 
-/// Outbound HTTP. Everything here runs on the service thread.
+/// Outbound HTTP, on any thread with an event loop. A call stays on the thread that made it.
 namespace Upstream {
 
 class Transport;
@@ -31,6 +31,9 @@ struct Request {
     QString peerName{};
     /// Reading stops here, and the body is cut.
     qsizetype bodyLimit = std::numeric_limits<qsizetype>::max();
+    /// Whether the server may be sent it twice, as it may be with GET, PUT, DELETE: a call whose kept-alive
+    /// connection turns out to have been closed before its answer began is then sent once more.
+    bool isRepeatable = false;
 };
 
 struct Reply {
@@ -74,6 +77,8 @@ private:
 
     Async::Event m_progress;
     std::stop_token m_stop;
+    /// Of the call's own thread, where a stop requested on any thread resumes the waiter.
+    QObject m_home;
     std::stop_callback<std::function<void()>> m_onStop;
     Failure m_refusal;
     std::unique_ptr<Transport> m_transport;

@@ -1,7 +1,13 @@
 #include "http/Upstream.h"
 #include "http/ResponseParser.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/Isolation.h"
 #include "tests/support/Testing.h"
+
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -62,6 +68,134 @@ TEST_F(UpstreamTest, ManyCallsToOneHostRunSideBySide)
     server.waitFor("/", 19);
 }
 
+TEST_F(UpstreamTest, CallsToAServerOnThisMachineTakeTurnsOnKeptConnections)
+{
+    const std::pair<QByteArray, int> answers[] = {
+        {"", 1},
+        {"Connection: close\r\n", 3},
+        {"Connection: Keep-Alive, Close\r\n", 3},
+    };
+    for (const auto &[headers, connections] : answers) {
+        FakeServer local;
+        local.on("/", [&](FakeExchange &exchange) { exchange.reply(200, "ok", headers); });
+        for (int call = 0; call < 3; ++call) {
+            const Upstream::Request request{.url = QUrl(local.url() + '/')};
+            EXPECT_EQ(onServices([&] { return Upstream::send(request); }).body, "ok");
+        }
+        EXPECT_EQ(local.connectionCount(), connections) << headers.constData();
+    }
+
+    // Side by side, each call has a connection; then they are there for the next calls.
+    server.hold("/held");
+    server.on("/stream", [](FakeExchange &exchange) { exchange.stream({"[DONE]"}); });
+    std::atomic<int> ended = 0;
+    onServices([&] {
+        for (int call = 0; call < 2; ++call) {
+            [](QUrl url, std::atomic<int> &ended) -> QCoro::Task<> {
+                co_await Upstream::send({.url = url});
+                ++ended;
+            }(QUrl(server.url() + "/held"), ended);
+        }
+    });
+    server.waitFor("/held", 1).reply(200, "");
+    server.waitFor("/held", 0).reply(200, "");
+    ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
+    const Upstream::Request stream{.url = QUrl(server.url() + "/stream")};
+    for (int call = 0; call < 4; ++call) {
+        EXPECT_EQ(onServices([&] { return Upstream::send(stream); }).status, 200);
+    }
+    EXPECT_EQ(server.connectionCount(), 2);
+}
+
+TEST_F(UpstreamTest, ACallWhoseKeptConnectionBrokeBeforeTheAnswerIsSentOnceMoreIfThatIsHarmless)
+{
+    const auto dropAtOnce = [](FakeExchange &exchange) { exchange.drop(); };
+    const auto dropAfterTheHead = [](FakeExchange &exchange) {
+        exchange.beginStream();
+        exchange.drop();
+    };
+    struct Case {
+        const char *name;
+        Upstream::Request request;
+        std::function<void(FakeExchange &)> firstAnswer;
+        bool isSentAgain;
+    };
+    const Case cases[] = {
+        {"GET", {.method = "GET"}, dropAtOnce, true},
+        {"repeatable POST", {.method = "POST", .isRepeatable = true}, dropAtOnce, true},
+        {"POST", {.method = "POST"}, dropAtOnce, false},
+        {"GET after the head", {.method = "GET"}, dropAfterTheHead, false},
+    };
+    for (const Case &test : cases) {
+        FakeServer local;
+        local.on("/warm", 200, "");
+        int answered = 0;
+        local.on("/call", [&](FakeExchange &exchange) {
+            ++answered == 1 ? test.firstAnswer(exchange) : exchange.reply(200, "again");
+        });
+        Upstream::Request request = test.request;
+        request.url = QUrl(local.url() + "/call");
+        const Upstream::Reply reply = onServices([&] {
+            return [](Upstream::Request warm, Upstream::Request request) -> QCoro::Task<Upstream::Reply> {
+                co_await Upstream::send(warm);
+                co_return co_await Upstream::send(request);
+            }({.url = QUrl(local.url() + "/warm")}, request);
+        });
+        EXPECT_EQ(local.received("/call").size(), test.isSentAgain ? 2 : 1) << test.name;
+        EXPECT_EQ(reply.failure, test.isSentAgain ? Failure() : Failure("Connection closed")) << test.name;
+        EXPECT_EQ(local.connectionCount(), test.isSentAgain ? 2 : 1) << test.name;
+    }
+
+    // A new connection that breaks is not tried again.
+    FakeServer fresh;
+    fresh.on("/", dropAtOnce);
+    const Upstream::Request request{.url = QUrl(fresh.url() + '/')};
+    EXPECT_EQ(onServices([&] { return Upstream::send(request); }).failure, "Connection closed");
+    EXPECT_EQ(fresh.received("/").size(), 1);
+}
+
+TEST_F(UpstreamTest, CallsToANameWhoseFirstAddressRefusesRunSideBySide)
+{
+    if (!Isolation::hasPrivateMounts()) {
+        GTEST_SKIP() << "No private mounts to give a name two addresses";
+    }
+    // Only 127.0.0.1 listens, as a machine with IPv6 in its names and none on its network.
+    QTemporaryFile hosts;
+    ASSERT_TRUE(hosts.open());
+    hosts.write("::1 both-families.test\n127.0.0.1 both-families.test\n");
+    hosts.close();
+    ASSERT_EQ(::mount(QFile::encodeName(hosts.fileName()), "/etc/hosts", nullptr, MS_BIND, nullptr), 0);
+    const std::shared_ptr<void> unmount(nullptr, [](void *) { ::umount2("/etc/hosts", MNT_DETACH); });
+
+    server.hold("/");
+    const QUrl url("http://both-families.test:" + QString::number(server.port()) + '/');
+    onServices([&] {
+        for (int call = 0; call < 6; ++call) {
+            Upstream::send({.url = url});
+        }
+    });
+    server.waitFor("/", 5);
+}
+
+TEST_F(UpstreamTest, AStopFromAnotherThreadEndsTheCallOnItsOwnThread)
+{
+    server.hold("/");
+    std::stop_source stop;
+    std::atomic<QThread *> endedOn = nullptr;
+    Failure failure;
+    onServices([&] {
+        [](QUrl url, std::stop_token token, std::atomic<QThread *> &endedOn, Failure &failure) -> QCoro::Task<> {
+            failure = (co_await Upstream::send({.url = url}, token)).failure;
+            endedOn = QThread::currentThread();
+        }(QUrl(server.url() + '/'), stop.get_token(), endedOn, failure);
+    });
+    server.waitFor("/");
+    stop.request_stop();
+    ASSERT_TRUE(waitUntil([&] { return endedOn != nullptr; }));
+    EXPECT_EQ(endedOn.load(), Async::serviceContext()->thread());
+    EXPECT_EQ(failure, "cancelled");
+}
+
 TEST(ResponseParser, TellsAWholeBodyFromOneCutShort)
 {
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n";
@@ -91,6 +225,31 @@ TEST(ResponseParser, TellsAWholeBodyFromOneCutShort)
                           + parser.takeBody(),
                       expected);
         }
+    }
+}
+
+TEST(ResponseParser, TellsWhetherTheConnectionCanCarryAnotherExchange)
+{
+    const std::pair<QByteArray, bool> cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", true},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-Checksum: 1\r\n\r\n", true},
+        {"HTTP/1.1 100 Continue\r\nConnection: close\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n", true},
+        {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok", true},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", false},
+        {"HTTP/1.1 200 OK\r\nconnection: upgrade, CLOSE\r\nContent-Length: 2\r\n\r\nok", false},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false},
+        {"HTTP/1.1 200 OK\r\n\r\nuntil the close", false},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1 200 OK\r\n", false},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\no", false},
+    };
+    for (const auto &[bytes, staysOpen] : cases) {
+        ResponseParser parser;
+        parser.feed(bytes);
+        if (bytes.contains("until")) {
+            parser.finish();
+        }
+        EXPECT_EQ(parser.leavesConnectionOpen(), staysOpen) << bytes.constData();
     }
 }
 

@@ -83,6 +83,14 @@ QString FakeServer::url() const
     return "http://" + m_server.serverAddress().toString() + ':' + QString::number(port());
 }
 
+void FakeServer::close()
+{
+    m_server.close();
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>()) {
+        socket->disconnectFromHost();
+    }
+}
+
 void FakeServer::on(const QString &pathPrefix, Script script)
 {
     m_scripts.insert(pathPrefix, std::move(script));
@@ -120,6 +128,7 @@ FakeExchange &FakeServer::last(const QString &pathPrefix) const
 
 void FakeServer::serve(QTcpSocket *socket)
 {
+    ++m_connectionCount;
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, bytes = QByteArray()]() mutable {
         bytes += socket->readAll();

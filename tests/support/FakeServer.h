@@ -54,8 +54,8 @@ public:
     [[nodiscard]] QString url() const;
     /// By name, so that it is reached the way a server on the internet is.
     [[nodiscard]] QString remoteURL() const { return "http://localhost:" + QString::number(port()); }
-    /// Connections are refused from now on.
-    void close() { m_server.close(); }
+    /// Connections are refused from now on, and those still open are closed, as when a server stops.
+    void close();
 
     /// The script for every path that begins like this; the longest match counts, and without any the answer is 404.
     void on(const QString &pathPrefix, Script script);
@@ -64,6 +64,8 @@ public:
     void hold(const QString &pathPrefix);
 
     [[nodiscard]] QList<std::shared_ptr<FakeExchange>> received(const QString &pathPrefix) const;
+    /// How many connections it has accepted.
+    [[nodiscard]] int connectionCount() const { return m_connectionCount; }
     /// The request with this index among those with the prefix. Throws when it does not come.
     FakeExchange &waitFor(const QString &pathPrefix, qsizetype index = 0) const;
     [[nodiscard]] FakeExchange &last(const QString &pathPrefix) const;
@@ -74,6 +76,7 @@ private:
     QTcpServer m_server;
     QMap<QString, Script> m_scripts;
     QList<std::shared_ptr<FakeExchange>> m_exchanges;
+    int m_connectionCount = 0;
 };
 
 /// Answers in the shapes of the local model server.
