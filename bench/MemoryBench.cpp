@@ -103,10 +103,9 @@ void measureAddBesideSearches(MemoryIndex &index)
     for (int round = 0; round < 21; ++round) {
         const QString text = QString("A new memory, number %1").arg(round);
         adds.push_back(milliseconds([&] {
-            require(onServices([&] {
-                        return index.add({.text = text, .category = "fact", .source = "bench"});
-                    }).has_value(),
-                    "An add failed");
+            require(
+                onMemory([&] { return index.add({.text = text, .category = "fact", .source = "bench"}); }).has_value(),
+                "An add failed");
         }));
     }
     searching = false;
@@ -126,7 +125,7 @@ void measureLoad(qint64 count)
         database->exec("COMMIT");
     }
     MemoryIndex index(QDir::homePath());
-    const double load = milliseconds([&] { onServices([&] { return index.initialize(); }); });
+    const double load = milliseconds([&] { onMemory([&] { return index.initialize(); }); });
     std::printf("load of %lld: %.0f ms (goal: 3000)\n", index.count(), load);
     measureAddBesideSearches(index);
 }

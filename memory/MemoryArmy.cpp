@@ -75,12 +75,23 @@ MemoryArmy::MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule 
 {
 }
 
+template<typename Change>
+auto MemoryArmy::changeStats(Change change)
+{
+    const std::scoped_lock lock(m_statsLock);
+    return change(m_stats);
+}
+
 QCoro::Task<> MemoryArmy::start()
 {
-    if (!std::exchange(m_isRunning, true)) {
-        m_deployment = deploy();
-    }
-    co_await m_deployment;
+    // Running as soon as anyone asks, also for those who ask on another thread meanwhile.
+    m_isRunning = true;
+    co_await Async::onMemoryThread([this]() -> QCoro::Task<> {
+        if (!std::exchange(m_isDeploying, true)) {
+            m_deployment = deploy();
+        }
+        co_await m_deployment;
+    });
 }
 
 QCoro::Task<> MemoryArmy::deploy()
@@ -99,8 +110,10 @@ QCoro::Task<QString> MemoryArmy::searcherRetrieve(QString userMessage, Json::Obj
     const QList<SearchResult> results =
         co_await m_index.search(searchQuery(userMessage, conversationHistory),
                                 isExplicitRecall ? SearchLimits{15, 0.2F} : SearchLimits{8, 0.35F});
-    ++m_stats.searchesPerformed;
-    m_stats.lastSearcherRun = QDateTime::currentDateTimeUtc();
+    changeStats([](ArmyStats &stats) {
+        ++stats.searchesPerformed;
+        stats.lastSearcherRun = QDateTime::currentDateTimeUtc();
+    });
 
     if (results.isEmpty()) {
         Log::line(QString("[Searcher] No relevant memories found (%1ms)").arg(timer.elapsed()));
@@ -115,8 +128,13 @@ QCoro::Task<QString> MemoryArmy::searcherRetrieve(QString userMessage, Json::Obj
 
 QCoro::Task<> MemoryArmy::librarianProcess(QString userMessage, QString assistantResponse)
 {
+    return librarianProcess(countExchange(), std::move(userMessage), std::move(assistantResponse));
+}
+
+QCoro::Task<> MemoryArmy::librarianProcess(qint64 exchangeNumber, QString userMessage, QString assistantResponse)
+{
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     const QElapsedTimer timer = startTimer();
-    const qint64 exchangeNumber = ++m_conversationCount;
 
     const QString extracted = co_await queryOllama(
         librarianModel, MemoryPrompts::extractMemories(userMessage, assistantResponse), LocalModelServer::Format::json);
@@ -130,8 +148,10 @@ QCoro::Task<> MemoryArmy::librarianProcess(QString userMessage, QString assistan
         ++stored;
     }
 
-    m_stats.memoriesExtracted += stored;
-    m_stats.lastLibrarianRun = QDateTime::currentDateTimeUtc();
+    changeStats([&](ArmyStats &stats) {
+        stats.memoriesExtracted += stored;
+        stats.lastLibrarianRun = QDateTime::currentDateTimeUtc();
+    });
     Log::line(QString("[Librarian] Extracted %1 memories in %2ms").arg(stored).arg(timer.elapsed()));
     if (exchangeNumber % exchangesPerRepair == 0) {
         runRepairCycle();
@@ -169,6 +189,7 @@ QList<Memory> MemoryArmy::parseExtracted(const QString &answer)
 
 QCoro::Task<> MemoryArmy::runRepairCycle()
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     if (m_repairCycle.isReady()) {
         m_repairCycle = repair();
     }
@@ -182,8 +203,10 @@ QCoro::Task<> MemoryArmy::repair()
     if (m_index.count() > purgeAboveCount) {
         co_await m_index.purgeBelow(purgeBelowImportance);
     }
-    ++m_stats.repairCycles;
-    m_stats.lastRepairRun = QDateTime::currentDateTimeUtc();
+    changeStats([](ArmyStats &stats) {
+        ++stats.repairCycles;
+        stats.lastRepairRun = QDateTime::currentDateTimeUtc();
+    });
     Log::line(
         QString("[Repairer] Cycle complete in %1ms — removed 0 dupes, compressed 0 episodes").arg(timer.elapsed()));
 }
@@ -208,11 +231,14 @@ QCoro::Task<> MemoryArmy::startWatcher()
 QCoro::Task<> MemoryArmy::watcherCheck()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_stats.lastWatcherRun = now;
+    const QDateTime lastRepairRun = changeStats([&](ArmyStats &stats) {
+        stats.lastWatcherRun = now;
+        return stats.lastRepairRun;
+    });
     const CategoryCounts counts = co_await m_index.categoryCounts();
     Log::line("[Watcher] Health check — " + QString::number(m_index.count()) + " memories (" + describe(counts) + ')');
 
-    if (!m_stats.lastRepairRun.isValid() || m_stats.lastRepairRun.msecsTo(now) > m_schedule.repairOverdue.count()) {
+    if (!lastRepairRun.isValid() || lastRepairRun.msecsTo(now) > m_schedule.repairOverdue.count()) {
         Log::line("[Watcher] Triggering scheduled repair cycle");
         co_await runRepairCycle();
     }
@@ -230,6 +256,7 @@ QCoro::Task<> MemoryArmy::watcherCheck()
 QJsonObject MemoryArmy::getStats() const
 {
     const auto when = [](const QDateTime &date) { return date.isValid() ? Text::isoDate(date) : "never"; };
+    const std::scoped_lock lock(m_statsLock);
     return {
         {"memoriesExtracted", m_stats.memoriesExtracted},
         {"searchesPerformed", m_stats.searchesPerformed},
@@ -240,7 +267,7 @@ QJsonObject MemoryArmy::getStats() const
         {"lastSearcherRun", when(m_stats.lastSearcherRun)},
         {"lastRepairRun", when(m_stats.lastRepairRun)},
         {"lastWatcherRun", when(m_stats.lastWatcherRun)},
-        {"conversationCount", m_conversationCount},
-        {"isRunning", m_isRunning},
+        {"conversationCount", m_conversationCount.load()},
+        {"isRunning", m_isRunning.load()},
     };
 }

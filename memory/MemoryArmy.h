@@ -4,7 +4,9 @@
 #include "memory/MemoryIndex.h"
 #include "memory/MemoryManager.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 
 struct ArmyStats {
     qint64 memoriesExtracted = 0;
@@ -26,7 +28,8 @@ struct ArmySchedule {
 };
 
 /// The memory's agents: the searcher recalls before a request, the librarian learns after it, and the repairer and
-/// the watcher look after the index in the background. Lives on the service thread, and its loops end with it.
+/// the watcher look after the index in the background. The searcher runs on the thread of the request, the others on
+/// the memory thread, and their loops end with it.
 class MemoryArmy
 {
 public:
@@ -34,16 +37,22 @@ public:
 
     MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule = {});
 
-    /// Readies the index and starts the loops, once; a later caller waits for that.
+    /// Readies the index and starts the loops, once; a later caller waits for that. On any thread.
     QCoro::Task<> start();
 
-    /// The block of memories that bear on the message; empty when there are none.
+    /// The block of memories that bear on the message; empty when there are none. On any thread.
     QCoro::Task<QString> searcherRetrieve(QString userMessage, Json::Objects conversationHistory);
+    /// Counts the exchange and learns from it.
     QCoro::Task<> librarianProcess(QString userMessage, QString assistantResponse);
+    /// Counts an exchange, on any thread.
+    qint64 countExchange() { return ++m_conversationCount; }
+    /// Learns from an exchange that has been counted.
+    QCoro::Task<> librarianProcess(qint64 exchangeNumber, QString userMessage, QString assistantResponse);
 
     /// A caller that finds a cycle running waits for that one.
     QCoro::Task<> runRepairCycle();
 
+    /// On any thread.
     [[nodiscard]] QJsonObject getStats() const;
 
     /// The memories in the librarian model's answer.
@@ -55,13 +64,18 @@ private:
     QCoro::Task<> startRepairer();
     QCoro::Task<> startWatcher();
     QCoro::Task<> watcherCheck();
+    template<typename Change>
+    auto changeStats(Change change);
 
     MemoryIndex &m_index;
     MemoryManager &m_manager;
     const ArmySchedule m_schedule;
-    bool m_isRunning = false;
+    std::atomic<bool> m_isRunning = false;
+    bool m_isDeploying = false;
     QCoro::Task<> m_deployment;
     QCoro::Task<> m_repairCycle;
-    qint64 m_conversationCount = 0;
+    std::atomic<qint64> m_conversationCount = 0;
+    /// The searcher changes them too, on the thread of a request.
+    mutable std::mutex m_statsLock;
     ArmyStats m_stats;
 };

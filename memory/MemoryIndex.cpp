@@ -92,6 +92,8 @@ std::optional<float> MemoryIndex::validImportance(double importance)
 template<typename Work>
 QCoro::Task<std::invoke_result_t<Work>> MemoryIndex::withDatabase(Work work)
 {
+    // The turns are those of one thread's coroutines.
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     const auto turn = co_await m_databaseTurn.lock();
     co_return co_await Async::onPool(std::move(work));
 }

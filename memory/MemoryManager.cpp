@@ -66,18 +66,38 @@ MemoryManager::MemoryManager(QString storageDir)
 
 QCoro::Task<QString> MemoryManager::assembleMemoryPrompt()
 {
-    co_await ensureLoaded();
-    co_return MemoryPrompts::assembleMemoryPrompt(m_records);
+    co_return (co_await published())->prompt;
 }
 
 QCoro::Task<QString> MemoryManager::ownerName()
 {
-    co_await ensureLoaded();
-    co_return m_records.user.displayName();
+    co_return (co_await published())->ownerName;
+}
+
+QCoro::Task<std::shared_ptr<const MemoryManager::Published>> MemoryManager::published()
+{
+    const auto current = [this] {
+        const std::scoped_lock lock(m_publishedLock);
+        return m_published;
+    };
+    if (std::shared_ptr<const Published> published = current()) {
+        co_return published;
+    }
+    co_await Async::onMemoryThread([this] { return ensureLoaded(); });
+    co_return current();
+}
+
+void MemoryManager::publish()
+{
+    auto published =
+        std::make_shared<const Published>(MemoryPrompts::assembleMemoryPrompt(m_records), m_records.user.displayName());
+    const std::scoped_lock lock(m_publishedLock);
+    m_published = std::move(published);
 }
 
 QCoro::Task<QJsonObject> MemoryManager::fullDump()
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     const QString prompt = co_await assembleMemoryPrompt();
     QJsonObject dump = byName(m_records);
     dump.insert("stats", QJsonObject{
@@ -90,6 +110,7 @@ QCoro::Task<QJsonObject> MemoryManager::fullDump()
 
 QCoro::Task<> MemoryManager::extractFromExchange(QString userMessage, QString assistantResponse)
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     std::exchange(m_extraction, {}).request_stop();
     if (const auto extraction = co_await performExtraction(userMessage, assistantResponse, m_extraction.get_token())) {
         co_await applyExtraction(*extraction);
@@ -131,6 +152,7 @@ Record MemoryManager::load(const QString &fileName)
 
 QCoro::Task<> MemoryManager::ensureLoaded()
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     if (m_isLoaded) {
         co_return;
     }
@@ -144,6 +166,7 @@ QCoro::Task<> MemoryManager::ensureLoaded()
                              load<MemoryKnowledge>("knowledge.json"), load<MemoryWorking>("working.json")};
     });
     m_isLoaded = true;
+    publish();
     Log::line("[Memory] Loaded — " + describe(m_records.knowledge));
 }
 
@@ -151,7 +174,10 @@ QCoro::Task<> MemoryManager::applyExtraction(QJsonObject extraction)
 {
     co_await ensureLoaded();
     const auto turn = co_await m_files.lock();
-    m_hasUnsavedChanges |= m_records.merge(extraction, QDateTime::currentDateTimeUtc());
+    if (m_records.merge(extraction, QDateTime::currentDateTimeUtc())) {
+        m_hasUnsavedChanges = true;
+        publish();
+    }
     if (m_hasUnsavedChanges && co_await Async::onPool([this, records = m_records] { return save(records); })) {
         m_hasUnsavedChanges = false;
         Log::line("[Memory] Updated — " + describe(m_records.knowledge));
@@ -160,13 +186,21 @@ QCoro::Task<> MemoryManager::applyExtraction(QJsonObject extraction)
 
 QCoro::Task<bool> MemoryManager::forget(Memory memory)
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     co_await ensureLoaded();
     const auto turn = co_await m_files.lock();
     MemoryRecords records = m_records;
-    if (!co_await Async::onPool([&] { return !records.forget(memory) || save(records); })) {
+    bool found = false;
+    if (!co_await Async::onPool([&] {
+            found = records.forget(memory);
+            return !found || save(records);
+        })) {
         co_return false;
     }
-    m_records = std::move(records);
+    if (found) {
+        m_records = std::move(records);
+        publish();
+    }
     co_return true;
 }
 

@@ -5,10 +5,12 @@
 
 #include <QSet>
 
+#include <mutex>
 #include <stop_token>
 
 /// The file-based half of the memory: four small records, each mirrored in a JSON file and read on first use.
-/// Lives on the service thread.
+/// Lives on the memory thread, which alone reads and changes the records. What a request needs of them is published
+/// for any thread, whenever they change.
 class MemoryManager
 {
 public:
@@ -16,8 +18,13 @@ public:
 
     explicit MemoryManager(QString storageDir);
 
+    /// Reads the files, once.
+    QCoro::Task<> ensureLoaded();
+
+    // On any thread. The first call can wait for the files to be read.
     QCoro::Task<QString> assembleMemoryPrompt();
     QCoro::Task<QString> ownerName();
+
     /// The four records as JSON, with "stats".
     QCoro::Task<QJsonObject> fullDump();
 
@@ -31,7 +38,14 @@ public:
     [[nodiscard]] static std::optional<QString> pickExtractionModel(const QStringList &installed);
 
 private:
-    QCoro::Task<> ensureLoaded();
+    struct Published {
+        QString prompt;
+        QString ownerName;
+    };
+
+    QCoro::Task<std::shared_ptr<const Published>> published();
+    /// Makes what the records say now what requests see.
+    void publish();
     QCoro::Task<> applyExtraction(QJsonObject extraction);
 
     // Blocking; run on the pool while m_files is held.
@@ -47,4 +61,7 @@ private:
     /// Files that could neither be read nor moved aside, and so are never written.
     QSet<QString> m_protectedFiles;
     std::stop_source m_extraction;
+
+    mutable std::mutex m_publishedLock;
+    std::shared_ptr<const Published> m_published;
 };

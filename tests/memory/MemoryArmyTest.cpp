@@ -32,7 +32,7 @@ protected:
     {
         auto &reopened = makeService<MemoryIndex>(folder);
         auto &relaunched = makeService<MemoryArmy>(reopened, makeService<MemoryManager>(folder));
-        onServices([&] { return relaunched.start(); });
+        onMemory([&] { return relaunched.start(); });
         return reopened;
     }
 
@@ -117,7 +117,7 @@ TEST_F(MemoryArmyTest, TheLibrarianStoresFactsAndASummary)
                                                        ? R"([{"text":"Likes tea"},{"text":"likes tea"}])"
                                                        : " They talked.\n"));
     });
-    onServices([&] { return army.librarianProcess(QString(2000, u'u'), "a"); });
+    onMemory([&] { return army.librarianProcess(QString(2000, u'u'), "a"); });
 
     EXPECT_THAT(rows(), ElementsAre("Likes tea|fact|conversation|0.5", "They talked.|episode|librarian|0.6"));
     EXPECT_THAT(logLines("[Librarian]"), ElementsAre(BeginsWith("[Librarian] Extracted 2 memories in ")));
@@ -131,7 +131,7 @@ TEST_F(MemoryArmyTest, TheLibrarianStoresFactsAndASummary)
 
 TEST_F(MemoryArmyTest, EveryTwentiethExchangeRepairsOnceHoweverTheyOverlap)
 {
-    onServices([&] {
+    onMemory([&] {
         for (int i = 0; i < 41; ++i) {
             army.librarianProcess("u", "a");
         }
@@ -145,11 +145,11 @@ TEST_F(MemoryArmyTest, PurgesOnlyALargeIndexOneCycleAtATime)
 {
     storeUnimportantRows(5000);
     initializeIndex();
-    onServices([&] { return army.runRepairCycle(); });
+    onMemory([&] { return army.runRepairCycle(); });
     EXPECT_EQ(index.count(), 5000);
 
     add("important");
-    onServices([&] {
+    onMemory([&] {
         army.runRepairCycle();
         return army.runRepairCycle();
     });
@@ -169,7 +169,7 @@ TEST_F(MemoryArmyTest, ImportsTheFilesAndOlderNotesOnceIntoAnEmptyIndex)
     writeFile(notes + "/working/learning-journal.md", journal);
 
     // The second caller must find the import done, too.
-    onServices([&] {
+    onMemory([&] {
         army.start();
         return army.start();
     });
@@ -199,11 +199,11 @@ TEST_F(MemoryArmyTest, AnImportGoesOnUntilAllIsStoredAndBringsBackNothingDeleted
     });
     MemoryIndex &withoutModel = relaunch();
     embeddingsLeft = 1;
-    ASSERT_EQ(onServices([&] { return withoutModel.add({.text = "learned meanwhile"}); }), 1);
+    ASSERT_EQ(onMemory([&] { return withoutModel.add({.text = "learned meanwhile"}); }), 1);
 
     embeddingsLeft = 3;
     MemoryIndex &cutShort = relaunch();
-    ASSERT_TRUE(onServices([&] { return cutShort.remove(2); }));
+    ASSERT_TRUE(onMemory([&] { return cutShort.remove(2); }));
 
     embeddingsLeft = 100;
     EXPECT_EQ(relaunch().count(), 1 + 17 - 1);
@@ -244,7 +244,7 @@ TEST_F(MemoryArmyTest, CallsTheOwnerByNameAndImportsNoPlaceholder)
     user.location = "Oslo";
     user.preferences = {"Short answers"};
     writeFile(folder + "/user.json", Json::compact(user.toJson()));
-    onServices([&] { return army.start(); });
+    onMemory([&] { return army.start(); });
 
     EXPECT_THAT(rows().filter("|personal|"),
                 ElementsAre(BeginsWith("User's name is Ada|"), BeginsWith("Ada's location: Oslo|")));
@@ -257,7 +257,7 @@ TEST_F(MemoryArmyTest, TheWatcherRepairsWhenOverdueAndWarnsOfWhatIsMissing)
     storeUnimportantRows(2);
     ollama.hold("/api/tags");
     auto &watched = makeService<MemoryArmy>(index, manager, ArmySchedule{.watchInterval = 1ms});
-    onServices([&] { return watched.start(); });
+    onMemory([&] { return watched.start(); });
     ollama.waitFor("/api/tags", 0).reply(200, FakeAnswers::tags({"nomic-embed-text:latest"}));
     ollama.waitFor("/api/tags", 1).reply(500, "");
     ollama.waitFor("/api/tags", 2);
@@ -274,6 +274,6 @@ TEST_F(MemoryArmyTest, TheRepairerRunsOnItsSchedule)
 {
     storeUnimportantRows(1);
     auto &repaired = makeService<MemoryArmy>(index, manager, ArmySchedule{.repairerDelay = 1ms, .repairInterval = 5ms});
-    onServices([&] { return repaired.start(); });
+    onMemory([&] { return repaired.start(); });
     EXPECT_TRUE(waitForLog("ms — removed 0 dupes, compressed 0 episodes", 2));
 }
