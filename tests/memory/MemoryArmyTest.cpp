@@ -104,6 +104,7 @@ TEST_F(MemoryArmyTest, RecallsMoreWhenAskedToRemember)
 TEST_F(MemoryArmyTest, SearchesWithTheLastFourMessages)
 {
     initializeIndex();
+    add("note");
     recall("now", "[{'content':'old'},{'content':'a'},{'content':[]},{'content':'" + QByteArray(300, 'b')
                       + "'},{'content':'now'}]");
     EXPECT_EQ(ollama.last("/api/embed").json()["input"], "now a " + QString(200, u'b') + " now");

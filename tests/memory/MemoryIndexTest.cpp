@@ -115,6 +115,19 @@ TEST_F(MemoryIndexTest, StoresEachTextOnce)
     EXPECT_EQ(permissionsOf(folder + "/vectors.db-wal"), 0600U);
 }
 
+TEST_F(MemoryIndexTest, EmbedsNoQueryWhileItIsEmpty)
+{
+    initializeIndex();
+    const auto search = [&] { return onServices([&] { return index.search("tea", {10, 0.2F}); }); };
+    EXPECT_THAT(search(), ElementsAre());
+    EXPECT_THAT(ollama.received("/api/embed"), ElementsAre());
+    EXPECT_THAT(logLines("[MemoryIndex] Search completed"), ElementsAre(Holds("ms — 0 results")));
+
+    add("Likes tea");
+    EXPECT_EQ(search().size(), 1);
+    EXPECT_EQ(ollama.received("/api/embed").size(), 2);
+}
+
 TEST_F(MemoryIndexTest, TwoAddsThatOverlapStoreOne)
 {
     initializeIndex();

@@ -55,9 +55,9 @@ TEST_F(MemoryWithoutIndexTest, DoesNotClaimToBeReady)
 TEST_F(MemoryRouterTest, PutsThePersonaAndOneKindOfMemoryIntoTheSystemMessage)
 {
     const QString persona = MemoryPrompts::coreIdentity() + "\n\n<memory>\n";
-    const QJsonValue inserted = enriched(
-        "[{'role':'user','content':[{'type':'text','text':'a'},{'type':'image_url'},{'type':'text','text':'b'}]}]");
-    EXPECT_EQ(ollama.last("/api/embed").json()["input"], "a b");
+    const QByteArray userParts =
+        "{'role':'user','content':[{'type':'text','text':'a'},{'type':'image_url'},{'type':'text','text':'b'}]}";
+    const QJsonValue inserted = enriched('[' + userParts + ']');
     EXPECT_EQ(inserted[0]["role"], "system");
     EXPECT_THAT(inserted[0]["content"].toString(), BeginsWith(persona + "You have persistent memory."));
     EXPECT_EQ(inserted[1]["role"], "user");
@@ -68,8 +68,9 @@ TEST_F(MemoryRouterTest, PutsThePersonaAndOneKindOfMemoryIntoTheSystemMessage)
     EXPECT_THAT(appended[0]["content"].toString(), BeginsWith("Mine\n\n" + persona + "Your relevant memories"));
     EXPECT_FALSE(appended[0]["content"].toString().contains("<identity>"));
 
-    const QJsonValue parts = enriched(
-        "[{'role':'system','content':[{'type':'text','text':'Mine'}]},{'role':'user','content':'Hi'}]")[0]["content"];
+    const QJsonValue parts =
+        enriched("[{'role':'system','content':[{'type':'text','text':'Mine'}]}," + userParts + ']')[0]["content"];
+    EXPECT_EQ(ollama.last("/api/embed").json()["input"], "a b");
     EXPECT_EQ(parts[0]["text"], "Mine");
     EXPECT_THAT(parts[1]["text"].toString(), Holds("• Likes tea"));
 }
