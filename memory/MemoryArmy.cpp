@@ -45,12 +45,6 @@ bool asksToRecall(const QString &userMessage)
     return std::ranges::any_of(phrases, [&](QStringView phrase) { return message.contains(phrase); });
 }
 
-QCoro::Task<QString> queryOllama(QString model, QString prompt, LocalModelServer::Format format)
-{
-    const Upstream::Reply reply = co_await LocalModelServer::generate(model, prompt, format);
-    co_return LocalModelServer::generatedText(reply).value_or(QString());
-}
-
 QString describe(const CategoryCounts &counts)
 {
     QStringList entries;
@@ -68,10 +62,11 @@ MemoryArmy &MemoryArmy::shared()
     return *army;
 }
 
-MemoryArmy::MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule)
+MemoryArmy::MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule, InstalledModels &models)
     : m_index(index)
     , m_manager(manager)
     , m_schedule(schedule)
+    , m_models(models)
 {
 }
 
@@ -156,6 +151,15 @@ QCoro::Task<> MemoryArmy::librarianProcess(qint64 exchangeNumber, QString userMe
     if (exchangeNumber % exchangesPerRepair == 0) {
         runRepairCycle();
     }
+}
+
+QCoro::Task<QString> MemoryArmy::queryOllama(QString model, QString prompt, LocalModelServer::Format format)
+{
+    if (!co_await m_models.has(model)) {
+        co_return {};
+    }
+    const Upstream::Reply reply = co_await LocalModelServer::generate(model, prompt, format);
+    co_return LocalModelServer::generatedText(reply).value_or(QString());
 }
 
 QList<Memory> MemoryArmy::parseExtracted(const QString &answer)
@@ -243,7 +247,7 @@ QCoro::Task<> MemoryArmy::watcherCheck()
         co_await runRepairCycle();
     }
 
-    const Upstream::Reply tags = co_await LocalModelServer::tags();
+    const Upstream::Reply tags = co_await m_models.refresh();
     if (tags.failure || tags.status != 200) {
         Log::line("[Watcher] ⚠️ Ollama not responding — memory extraction will fail");
     }

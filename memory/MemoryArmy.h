@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Json.h"
+#include "http/LocalModelServer.h"
+#include "memory/InstalledModels.h"
 #include "memory/MemoryIndex.h"
 #include "memory/MemoryManager.h"
 
@@ -35,7 +37,8 @@ class MemoryArmy
 public:
     static MemoryArmy &shared();
 
-    MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule = {});
+    MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule = {},
+               InstalledModels &models = InstalledModels::shared());
 
     /// Readies the index and starts the loops, once; a later caller waits for that. On any thread.
     QCoro::Task<> start();
@@ -66,10 +69,13 @@ private:
     QCoro::Task<> watcherCheck();
     template<typename Change>
     auto changeStats(Change change);
+    /// The model's answer; empty when there is none, or no such model.
+    QCoro::Task<QString> queryOllama(QString model, QString prompt, LocalModelServer::Format format);
 
     MemoryIndex &m_index;
     MemoryManager &m_manager;
     const ArmySchedule m_schedule;
+    InstalledModels &m_models;
     std::atomic<bool> m_isRunning = false;
     bool m_isDeploying = false;
     QCoro::Task<> m_deployment;

@@ -28,10 +28,12 @@ QString describe(const MemoryKnowledge &knowledge)
 }
 
 QCoro::Task<std::optional<QJsonObject>> performExtraction(QString userMessage, QString assistantResponse,
-                                                          std::stop_token stop)
+                                                          InstalledModels &models, std::stop_token stop)
 {
-    const Upstream::Reply tags = co_await LocalModelServer::tags(stop);
-    const auto model = MemoryManager::pickExtractionModel(LocalModelServer::modelNames(tags).value_or(QStringList()));
+    const std::optional<QStringList> installed = co_await models.names();
+    // Cancelled meanwhile, it would have had no list to choose from.
+    const auto model =
+        stop.stop_requested() ? std::nullopt : MemoryManager::pickExtractionModel(installed.value_or(QStringList()));
     if (!model) {
         Log::line("[Memory] No local model available for extraction");
         co_return std::nullopt;
@@ -59,8 +61,9 @@ MemoryManager &MemoryManager::shared()
     return *manager;
 }
 
-MemoryManager::MemoryManager(QString storageDir)
+MemoryManager::MemoryManager(QString storageDir, InstalledModels &models)
     : m_storageDir(std::move(storageDir))
+    , m_models(models)
 {
 }
 
@@ -112,7 +115,8 @@ QCoro::Task<> MemoryManager::extractFromExchange(QString userMessage, QString as
 {
     Q_ASSERT(Async::runsOn(Async::memoryContext()));
     std::exchange(m_extraction, {}).request_stop();
-    if (const auto extraction = co_await performExtraction(userMessage, assistantResponse, m_extraction.get_token())) {
+    if (const auto extraction =
+            co_await performExtraction(userMessage, assistantResponse, m_models, m_extraction.get_token())) {
         co_await applyExtraction(*extraction);
     }
 }

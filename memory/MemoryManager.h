@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory/InstalledModels.h"
 #include "memory/MemoryRecords.h"
 #include "platform/Async.h"
 
@@ -16,7 +17,7 @@ class MemoryManager
 public:
     static MemoryManager &shared();
 
-    explicit MemoryManager(QString storageDir);
+    explicit MemoryManager(QString storageDir, InstalledModels &models = InstalledModels::shared());
 
     /// Reads the files, once.
     QCoro::Task<> ensureLoaded();
@@ -54,6 +55,7 @@ private:
     [[nodiscard]] bool save(const MemoryRecords &records) const;
 
     const QString m_storageDir;
+    InstalledModels &m_models;
     Async::Mutex m_files;
     bool m_isLoaded = false;
     MemoryRecords m_records;

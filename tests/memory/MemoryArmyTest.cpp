@@ -1,5 +1,6 @@
 #include "memory/MemoryArmy.h"
 #include "memory/MemoryPrompts.h"
+#include "routing/ModelLibrary.h"
 #include "tests/memory/MemoryFixture.h"
 
 using testing::ElementsAre;
@@ -113,6 +114,7 @@ TEST_F(MemoryArmyTest, SearchesWithTheLastFourMessages)
 TEST_F(MemoryArmyTest, TheLibrarianStoresFactsAndASummary)
 {
     initializeIndex();
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"qwen2.5:7b", "llama3.2:3b"}));
     ollama.on("/api/generate", [](FakeExchange &exchange) {
         exchange.reply(200, FakeAnswers::generated(exchange.json().contains("format")
                                                        ? R"([{"text":"Likes tea"},{"text":"likes tea"}])"
@@ -128,6 +130,42 @@ TEST_F(MemoryArmyTest, TheLibrarianStoresFactsAndASummary)
     const QJsonObject summary = ollama.waitFor("/api/generate", 1).json();
     EXPECT_EQ(summary["model"], "llama3.2:3b");
     EXPECT_EQ(summary["prompt"].toString().sliced(172), QString(1000, u'u') + "\nASSISTANT: a");
+}
+
+TEST_F(MemoryArmyTest, AsksNoModelThatTheListLacksAndReadsTheListEveryHalfMinuteOrAfterAChange)
+{
+    initializeIndex();
+    ollama.on("/api/generate", 200, FakeAnswers::generated("[]"));
+    ollama.on("/api/pull", 200, R"({"status":"success"})");
+    ollama.on("/api/delete", 200, "");
+    std::chrono::steady_clock::time_point now;
+    auto &models = makeService<InstalledModels>(30s, [&] { return now; });
+    auto &learner = makeService<MemoryArmy>(index, makeService<MemoryManager>(folder, models), ArmySchedule{}, models);
+    auto &files = makeService<MemoryManager>(folder, models);
+    using Counts = std::pair<qsizetype, qsizetype>;
+    const auto learn = [&] {
+        onMemory([&]() -> QCoro::Task<> {
+            co_await learner.librarianProcess("u", "a");
+            co_await files.extractFromExchange("u", "a");
+        });
+        return Counts(ollama.received("/api/tags").size(), ollama.received("/api/generate").size());
+    };
+
+    ollama.on("/api/tags", 200, FakeAnswers::tags({}));
+    EXPECT_EQ(learn(), Counts(1, 0));
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"qwen2.5:7b"}));
+    onServices([] { return ModelLibrary::pull("qwen2.5:7b", [](double) { }); });
+    // Both extractions, and no summary from a model that is not there.
+    EXPECT_EQ(learn(), Counts(2, 2));
+    now += 29s;
+    EXPECT_EQ(learn(), Counts(2, 4));
+    now += 1s;
+    EXPECT_EQ(learn(), Counts(3, 6));
+
+    ollama.on("/api/tags", 200, FakeAnswers::tags({}));
+    onServices([] { return ModelLibrary::remove("qwen2.5:7b"); });
+    EXPECT_EQ(learn(), Counts(4, 6));
+    EXPECT_EQ(logLines("[Memory] No local model available for extraction").size(), 2);
 }
 
 TEST_F(MemoryArmyTest, EveryTwentiethExchangeRepairsOnceHoweverTheyOverlap)

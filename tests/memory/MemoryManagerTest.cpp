@@ -234,6 +234,7 @@ TEST_F(MemoryManagerTest, SaysWhyNothingWasExtracted)
     extract(200, "[]");
     extract(200, R"({"facts":[]})");
     ollama.on("/api/tags", 200, FakeAnswers::tags({}));
+    InstalledModels::changed();
     extract(200, R"({"facts":["a"]})");
     EXPECT_THAT(logLines("xtraction"),
                 ElementsAre("[Memory] Extraction failed: HTTP 503", "[Memory] Could not parse extraction response",
