@@ -1,8 +1,10 @@
-// The memory search against the time it takes to read its vectors once, the load of the index at start, and an add
-// while searches keep the index busy.
+// The memory search against the time it takes to read its vectors once, the load of the index at start, an add
+// while searches keep the index busy, and what the memory prompt of the files costs a request.
 
 #include "http/LocalModelServer.h"
 #include "memory/MemoryIndex.h"
+#include "memory/MemoryManager.h"
+#include "memory/MemoryPrompts.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/Isolation.h"
 #include "tests/support/Waiting.h"
@@ -130,6 +132,23 @@ void measureLoad(qint64 count)
     measureAddBesideSearches(index);
 }
 
+/// The prompt as it is built when the records change, and as a request takes it.
+void measurePrompt()
+{
+    MemoryManager manager(QDir::homePath() + "/files");
+    onMemory([&] { return manager.ensureLoaded(); });
+    const MemoryRecords records{MemoryIdentity::builtIn(), MemoryUser::builtIn(), MemoryKnowledge::builtIn(),
+                                MemoryWorking::builtIn()};
+    std::vector<double> builds;
+    std::vector<double> takes;
+    for (int round = 0; round < 1001; ++round) {
+        builds.push_back(milliseconds([&] { std::ignore = MemoryPrompts::assembleMemoryPrompt(records); }));
+        takes.push_back(milliseconds([&] { std::ignore = QCoro::waitFor(manager.assembleMemoryPrompt()); }));
+    }
+    std::printf("memory prompt of the files: built %.1f µs, taken by a request %.1f µs\n", median(builds) * 1000,
+                median(takes) * 1000);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -139,5 +158,6 @@ int main(int argc, char *argv[])
     measureSearch(10'000);
     measureSearch(100'000);
     measureLoad(100'000);
+    measurePrompt();
     Async::shutDown();
 }
