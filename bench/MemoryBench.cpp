@@ -1,8 +1,10 @@
-// The memory search against the time it takes to read its vectors once, the load of the index at start, and an add
-// while searches keep the index busy.
+// The memory search against the time it takes to read its vectors once, the load of the index at start, an add
+// while searches keep the index busy, and what the memory prompt of the files costs a request.
 
 #include "http/LocalModelServer.h"
 #include "memory/MemoryIndex.h"
+#include "memory/MemoryManager.h"
+#include "memory/MemoryPrompts.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/Isolation.h"
 #include "tests/support/Waiting.h"
@@ -103,10 +105,9 @@ void measureAddBesideSearches(MemoryIndex &index)
     for (int round = 0; round < 21; ++round) {
         const QString text = QString("A new memory, number %1").arg(round);
         adds.push_back(milliseconds([&] {
-            require(onServices([&] {
-                        return index.add({.text = text, .category = "fact", .source = "bench"});
-                    }).has_value(),
-                    "An add failed");
+            require(
+                onMemory([&] { return index.add({.text = text, .category = "fact", .source = "bench"}); }).has_value(),
+                "An add failed");
         }));
     }
     searching = false;
@@ -126,9 +127,26 @@ void measureLoad(qint64 count)
         database->exec("COMMIT");
     }
     MemoryIndex index(QDir::homePath());
-    const double load = milliseconds([&] { onServices([&] { return index.initialize(); }); });
+    const double load = milliseconds([&] { onMemory([&] { return index.initialize(); }); });
     std::printf("load of %lld: %.0f ms (goal: 3000)\n", index.count(), load);
     measureAddBesideSearches(index);
+}
+
+/// The prompt as it is built when the records change, and as a request takes it.
+void measurePrompt()
+{
+    MemoryManager manager(QDir::homePath() + "/files");
+    onMemory([&] { return manager.ensureLoaded(); });
+    const MemoryRecords records{MemoryIdentity::builtIn(), MemoryUser::builtIn(), MemoryKnowledge::builtIn(),
+                                MemoryWorking::builtIn()};
+    std::vector<double> builds;
+    std::vector<double> takes;
+    for (int round = 0; round < 1001; ++round) {
+        builds.push_back(milliseconds([&] { std::ignore = MemoryPrompts::assembleMemoryPrompt(records); }));
+        takes.push_back(milliseconds([&] { std::ignore = QCoro::waitFor(manager.assembleMemoryPrompt()); }));
+    }
+    std::printf("memory prompt of the files: built %.1f µs, taken by a request %.1f µs\n", median(builds) * 1000,
+                median(takes) * 1000);
 }
 
 } // namespace
@@ -140,5 +158,6 @@ int main(int argc, char *argv[])
     measureSearch(10'000);
     measureSearch(100'000);
     measureLoad(100'000);
+    measurePrompt();
     Async::shutDown();
 }

@@ -164,6 +164,7 @@ void AppState::addMessage(const ConversationMessage &message)
 
 void AppState::record(const Activity &activity)
 {
+    Q_ASSERT(Async::runsOn(this));
     if (!activity.auditEntries.isEmpty()) {
         m_auditLog =
             activity.auditEntries + m_auditLog.mid(0, Activity::maxAuditEntries - activity.auditEntries.size());
@@ -198,6 +199,7 @@ void AppState::publishRequestSettings()
 template<typename Change>
 void AppState::post(Change change)
 {
+    Q_ASSERT(Async::runsOn(Async::serviceContext()));
     const std::scoped_lock lock(m_mutex);
     // Only the first of a batch wakes the UI thread.
     if (!m_posted) {

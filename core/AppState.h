@@ -225,6 +225,7 @@ private:
     template<typename T>
     void assign(T &field, const T &value, void (AppState::*changed)())
     {
+        Q_ASSERT(Async::runsOn(this));
         if (field != value) {
             field = value;
             Q_EMIT(this->*changed)();

@@ -12,7 +12,7 @@ GatewayServer &GatewayServer::shared()
     return *server;
 }
 
-QCoro::Task<> GatewayServer::start(QPointer<AppState> appState)
+QCoro::Task<> GatewayServer::start(AppState *appState)
 {
     const auto turn = co_await m_turns.lock();
     if (!m_listener || !m_listener->isListening()) {
@@ -26,7 +26,7 @@ QCoro::Task<> GatewayServer::stop()
     co_await doStop();
 }
 
-QCoro::Task<> GatewayServer::restart(QPointer<AppState> appState)
+QCoro::Task<> GatewayServer::restart(AppState *appState)
 {
     const auto turn = co_await m_turns.lock();
     co_await doStop();
@@ -34,7 +34,7 @@ QCoro::Task<> GatewayServer::restart(QPointer<AppState> appState)
     co_await doStart(appState);
 }
 
-QCoro::Task<> GatewayServer::doStart(QPointer<AppState> appState)
+QCoro::Task<> GatewayServer::doStart(AppState *appState)
 {
     m_appState = appState;
     const quint16 port = co_await withState(appState, &AppState::serverPort);
@@ -95,6 +95,7 @@ void GatewayServer::handleListenerFailure(const QString &description)
 
 QCoro::Task<> GatewayServer::handleConnection(FileDescriptor socket, QString clientAddress)
 {
+    Q_ASSERT(Async::runsOn(Async::serviceContext()));
     Connection connection(std::move(socket), std::move(clientAddress));
     m_connections.insert(&connection);
     try {

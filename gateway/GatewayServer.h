@@ -17,16 +17,16 @@ public:
 
     /// Listens on the state's port. How that went is found in the state's `serverRunning` and `listenError`.
     /// Does nothing when already listening. The state must outlive the requests, which read it from this thread.
-    QCoro::Task<> start(QPointer<AppState> appState);
+    QCoro::Task<> start(AppState *appState);
     /// Closes the listener and every connection. Safe when already stopped.
     QCoro::Task<> stop();
     /// Stops, and starts on the port that the preferences name now.
-    QCoro::Task<> restart(QPointer<AppState> appState);
+    QCoro::Task<> restart(AppState *appState);
 
 private:
     GatewayServer() = default;
 
-    QCoro::Task<> doStart(QPointer<AppState> appState);
+    QCoro::Task<> doStart(AppState *appState);
     QCoro::Task<> doStop();
     void handleListenerFailure(const QString &description);
     QCoro::Task<> handleConnection(FileDescriptor socket, QString clientAddress);
@@ -42,6 +42,6 @@ private:
     std::unique_ptr<Listener> m_listener;
     /// Each is owned by the handleConnection() that serves it.
     QSet<Connection *> m_connections;
-    QPointer<AppState> m_appState;
+    AppState *m_appState = nullptr;
     SlidingWindow m_requestLog;
 };

@@ -77,6 +77,7 @@ QCoro::Task<std::optional<QJsonObject>> parseBody(QByteArray body)
 
 QCoro::Task<std::optional<HTTPResponse>> GatewayServer::route(ClientRequest request, Connection &connection)
 {
+    Q_ASSERT(Async::runsOn(Async::serviceContext()));
     if (request.http.method == u"OPTIONS") {
         co_return HTTPResponse::cors();
     }

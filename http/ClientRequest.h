@@ -9,7 +9,8 @@
 struct ClientRequest {
     HTTPRequest http;
     QString clientIP;
-    QPointer<AppState> appState;
+    /// Lives as long as the process. Read on the service thread, where a QPointer to it could not be read safely.
+    AppState *appState = nullptr;
     /// The body, when it is a JSON object.
     std::optional<QJsonObject> json{};
     /// Filled in once the request is authenticated.

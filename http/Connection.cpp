@@ -62,6 +62,7 @@ Connection::Connection(FileDescriptor socket, QString clientAddress, std::chrono
     , m_clientAddress(std::move(clientAddress))
     , m_patience(patience)
 {
+    Q_ASSERT(Async::runsOn(Async::serviceContext()));
     if (strangers.size() >= maxStrangers()) {
         dropOneStranger();
     }

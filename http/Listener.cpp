@@ -1,5 +1,7 @@
 #include "http/Listener.h"
 
+#include "platform/Async.h"
+
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -32,6 +34,7 @@ QString numericHost(const sockaddr_storage &peer)
 Listener::Listener(ConnectionHandler onConnection)
     : m_onConnection(std::move(onConnection))
 {
+    Q_ASSERT(Async::runsOn(Async::serviceContext()));
     setListenBacklogSize(SOMAXCONN);
 }
 

@@ -45,12 +45,6 @@ bool asksToRecall(const QString &userMessage)
     return std::ranges::any_of(phrases, [&](QStringView phrase) { return message.contains(phrase); });
 }
 
-QCoro::Task<QString> queryOllama(QString model, QString prompt, LocalModelServer::Format format)
-{
-    const Upstream::Reply reply = co_await LocalModelServer::generate(model, prompt, format);
-    co_return LocalModelServer::generatedText(reply).value_or(QString());
-}
-
 QString describe(const CategoryCounts &counts)
 {
     QStringList entries;
@@ -68,19 +62,31 @@ MemoryArmy &MemoryArmy::shared()
     return *army;
 }
 
-MemoryArmy::MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule)
+MemoryArmy::MemoryArmy(MemoryIndex &index, MemoryManager &manager, ArmySchedule schedule, InstalledModels &models)
     : m_index(index)
     , m_manager(manager)
     , m_schedule(schedule)
+    , m_models(models)
 {
+}
+
+template<typename Change>
+auto MemoryArmy::changeStats(Change change)
+{
+    const std::scoped_lock lock(m_statsLock);
+    return change(m_stats);
 }
 
 QCoro::Task<> MemoryArmy::start()
 {
-    if (!std::exchange(m_isRunning, true)) {
-        m_deployment = deploy();
-    }
-    co_await m_deployment;
+    // Running as soon as anyone asks, also for those who ask on another thread meanwhile.
+    m_isRunning = true;
+    co_await Async::onMemoryThread([this]() -> QCoro::Task<> {
+        if (!std::exchange(m_isDeploying, true)) {
+            m_deployment = deploy();
+        }
+        co_await m_deployment;
+    });
 }
 
 QCoro::Task<> MemoryArmy::deploy()
@@ -99,8 +105,10 @@ QCoro::Task<QString> MemoryArmy::searcherRetrieve(QString userMessage, Json::Obj
     const QList<SearchResult> results =
         co_await m_index.search(searchQuery(userMessage, conversationHistory),
                                 isExplicitRecall ? SearchLimits{15, 0.2F} : SearchLimits{8, 0.35F});
-    ++m_stats.searchesPerformed;
-    m_stats.lastSearcherRun = QDateTime::currentDateTimeUtc();
+    changeStats([](ArmyStats &stats) {
+        ++stats.searchesPerformed;
+        stats.lastSearcherRun = QDateTime::currentDateTimeUtc();
+    });
 
     if (results.isEmpty()) {
         Log::line(QString("[Searcher] No relevant memories found (%1ms)").arg(timer.elapsed()));
@@ -115,8 +123,13 @@ QCoro::Task<QString> MemoryArmy::searcherRetrieve(QString userMessage, Json::Obj
 
 QCoro::Task<> MemoryArmy::librarianProcess(QString userMessage, QString assistantResponse)
 {
+    return librarianProcess(countExchange(), std::move(userMessage), std::move(assistantResponse));
+}
+
+QCoro::Task<> MemoryArmy::librarianProcess(qint64 exchangeNumber, QString userMessage, QString assistantResponse)
+{
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     const QElapsedTimer timer = startTimer();
-    const qint64 exchangeNumber = ++m_conversationCount;
 
     const QString extracted = co_await queryOllama(
         librarianModel, MemoryPrompts::extractMemories(userMessage, assistantResponse), LocalModelServer::Format::json);
@@ -130,12 +143,23 @@ QCoro::Task<> MemoryArmy::librarianProcess(QString userMessage, QString assistan
         ++stored;
     }
 
-    m_stats.memoriesExtracted += stored;
-    m_stats.lastLibrarianRun = QDateTime::currentDateTimeUtc();
+    changeStats([&](ArmyStats &stats) {
+        stats.memoriesExtracted += stored;
+        stats.lastLibrarianRun = QDateTime::currentDateTimeUtc();
+    });
     Log::line(QString("[Librarian] Extracted %1 memories in %2ms").arg(stored).arg(timer.elapsed()));
     if (exchangeNumber % exchangesPerRepair == 0) {
         runRepairCycle();
     }
+}
+
+QCoro::Task<QString> MemoryArmy::queryOllama(QString model, QString prompt, LocalModelServer::Format format)
+{
+    if (!co_await m_models.has(model)) {
+        co_return {};
+    }
+    const Upstream::Reply reply = co_await LocalModelServer::generate(model, prompt, format);
+    co_return LocalModelServer::generatedText(reply).value_or(QString());
 }
 
 QList<Memory> MemoryArmy::parseExtracted(const QString &answer)
@@ -169,6 +193,7 @@ QList<Memory> MemoryArmy::parseExtracted(const QString &answer)
 
 QCoro::Task<> MemoryArmy::runRepairCycle()
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     if (m_repairCycle.isReady()) {
         m_repairCycle = repair();
     }
@@ -182,8 +207,10 @@ QCoro::Task<> MemoryArmy::repair()
     if (m_index.count() > purgeAboveCount) {
         co_await m_index.purgeBelow(purgeBelowImportance);
     }
-    ++m_stats.repairCycles;
-    m_stats.lastRepairRun = QDateTime::currentDateTimeUtc();
+    changeStats([](ArmyStats &stats) {
+        ++stats.repairCycles;
+        stats.lastRepairRun = QDateTime::currentDateTimeUtc();
+    });
     Log::line(
         QString("[Repairer] Cycle complete in %1ms — removed 0 dupes, compressed 0 episodes").arg(timer.elapsed()));
 }
@@ -208,16 +235,19 @@ QCoro::Task<> MemoryArmy::startWatcher()
 QCoro::Task<> MemoryArmy::watcherCheck()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_stats.lastWatcherRun = now;
+    const QDateTime lastRepairRun = changeStats([&](ArmyStats &stats) {
+        stats.lastWatcherRun = now;
+        return stats.lastRepairRun;
+    });
     const CategoryCounts counts = co_await m_index.categoryCounts();
     Log::line("[Watcher] Health check — " + QString::number(m_index.count()) + " memories (" + describe(counts) + ')');
 
-    if (!m_stats.lastRepairRun.isValid() || m_stats.lastRepairRun.msecsTo(now) > m_schedule.repairOverdue.count()) {
+    if (!lastRepairRun.isValid() || lastRepairRun.msecsTo(now) > m_schedule.repairOverdue.count()) {
         Log::line("[Watcher] Triggering scheduled repair cycle");
         co_await runRepairCycle();
     }
 
-    const Upstream::Reply tags = co_await LocalModelServer::tags();
+    const Upstream::Reply tags = co_await m_models.refresh();
     if (tags.failure || tags.status != 200) {
         Log::line("[Watcher] ⚠️ Ollama not responding — memory extraction will fail");
     }
@@ -230,6 +260,7 @@ QCoro::Task<> MemoryArmy::watcherCheck()
 QJsonObject MemoryArmy::getStats() const
 {
     const auto when = [](const QDateTime &date) { return date.isValid() ? Text::isoDate(date) : "never"; };
+    const std::scoped_lock lock(m_statsLock);
     return {
         {"memoriesExtracted", m_stats.memoriesExtracted},
         {"searchesPerformed", m_stats.searchesPerformed},
@@ -240,7 +271,7 @@ QJsonObject MemoryArmy::getStats() const
         {"lastSearcherRun", when(m_stats.lastSearcherRun)},
         {"lastRepairRun", when(m_stats.lastRepairRun)},
         {"lastWatcherRun", when(m_stats.lastWatcherRun)},
-        {"conversationCount", m_conversationCount},
-        {"isRunning", m_isRunning},
+        {"conversationCount", m_conversationCount.load()},
+        {"isRunning", m_isRunning.load()},
     };
 }

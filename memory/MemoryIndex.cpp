@@ -92,6 +92,8 @@ std::optional<float> MemoryIndex::validImportance(double importance)
 template<typename Work>
 QCoro::Task<std::invoke_result_t<Work>> MemoryIndex::withDatabase(Work work)
 {
+    // The turns are those of one thread's coroutines.
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     const auto turn = co_await m_databaseTurn.lock();
     co_return co_await Async::onPool(std::move(work));
 }
@@ -194,15 +196,21 @@ QCoro::Task<QList<SearchResult>> MemoryIndex::search(QString query, SearchLimits
     if (!m_isReady || query.isEmpty()) {
         co_return {};
     }
-    const std::optional<Embedding> embedding = co_await embed(query);
-    if (!embedding) {
-        Log::line("[MemoryIndex] Query embedding failed");
-        co_return {};
+    // Where nothing can be found, the query need not be embedded.
+    std::optional<Embedding> embedding;
+    if (count() > 0) {
+        embedding = co_await embed(query);
+        if (!embedding) {
+            Log::line("[MemoryIndex] Query embedding failed");
+            co_return {};
+        }
     }
     QElapsedTimer timer;
     timer.start();
-    QList<SearchResult> results =
-        co_await withCache([&](const MemoryCache &cache) { return cache.search(*embedding, limits); });
+    QList<SearchResult> results;
+    if (embedding) {
+        results = co_await withCache([&](const MemoryCache &cache) { return cache.search(*embedding, limits); });
+    }
     Log::line(QString("[MemoryIndex] Search completed in %1ms — %2 results")
                   .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1)
                   .arg(results.size()));

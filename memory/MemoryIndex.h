@@ -9,7 +9,7 @@
 #include <atomic>
 
 /// The memories that can be searched by meaning: stored in SQLite, and searched in a copy held in memory.
-/// Called on the service thread; whatever takes time runs on the pool.
+/// Changed on the memory thread alone, and read on any; whatever takes time runs on the pool.
 class MemoryIndex
 {
 public:
@@ -25,15 +25,19 @@ public:
     QCoro::Task<> initialize();
     [[nodiscard]] bool isReady() const { return m_isReady; }
 
+    // On any thread.
+
     [[nodiscard]] qsizetype count() const { return m_count; }
     QCoro::Task<CategoryCounts> categoryCounts() const;
     QCoro::Task<std::optional<Memory>> find(qint64 id) const;
+    QCoro::Task<QList<SearchResult>> search(QString query, SearchLimits limits) const;
+
+    // On the memory thread.
 
     /// The new memory's id. Nothing when its text is blank, stored already or cannot be embedded.
     QCoro::Task<std::optional<qint64>> add(Memory memory);
     /// Adds them one after another, and answers how many were stored.
     QCoro::Task<qint64> addAll(QList<Memory> memories);
-    QCoro::Task<QList<SearchResult>> search(QString query, SearchLimits limits) const;
 
     /// True from the making of the database until finishImport(), across launches.
     QCoro::Task<bool> needsImport();
@@ -62,7 +66,7 @@ private:
     void changeCache(const std::function<void(MemoryCache &)> &change);
 
     const QString m_folder;
-    bool m_isReady = false;
+    std::atomic<bool> m_isReady = false;
     Async::Mutex m_databaseTurn;
     std::unique_ptr<MemoryDatabase> m_database;
     /// Unlike std::shared_mutex it lets no new reader pass a waiting writer, so searches cannot starve an add.

@@ -28,10 +28,12 @@ QString describe(const MemoryKnowledge &knowledge)
 }
 
 QCoro::Task<std::optional<QJsonObject>> performExtraction(QString userMessage, QString assistantResponse,
-                                                          std::stop_token stop)
+                                                          InstalledModels &models, std::stop_token stop)
 {
-    const Upstream::Reply tags = co_await LocalModelServer::tags(stop);
-    const auto model = MemoryManager::pickExtractionModel(LocalModelServer::modelNames(tags).value_or(QStringList()));
+    const std::optional<QStringList> installed = co_await models.names();
+    // Cancelled meanwhile, it would have had no list to choose from.
+    const auto model =
+        stop.stop_requested() ? std::nullopt : MemoryManager::pickExtractionModel(installed.value_or(QStringList()));
     if (!model) {
         Log::line("[Memory] No local model available for extraction");
         co_return std::nullopt;
@@ -59,25 +61,46 @@ MemoryManager &MemoryManager::shared()
     return *manager;
 }
 
-MemoryManager::MemoryManager(QString storageDir)
+MemoryManager::MemoryManager(QString storageDir, InstalledModels &models)
     : m_storageDir(std::move(storageDir))
+    , m_models(models)
 {
 }
 
 QCoro::Task<QString> MemoryManager::assembleMemoryPrompt()
 {
-    co_await ensureLoaded();
-    co_return MemoryPrompts::assembleMemoryPrompt(m_records);
+    co_return (co_await published())->prompt;
 }
 
 QCoro::Task<QString> MemoryManager::ownerName()
 {
-    co_await ensureLoaded();
-    co_return m_records.user.displayName();
+    co_return (co_await published())->ownerName;
+}
+
+QCoro::Task<std::shared_ptr<const MemoryManager::Published>> MemoryManager::published()
+{
+    const auto current = [this] {
+        const std::scoped_lock lock(m_publishedLock);
+        return m_published;
+    };
+    if (std::shared_ptr<const Published> published = current()) {
+        co_return published;
+    }
+    co_await Async::onMemoryThread([this] { return ensureLoaded(); });
+    co_return current();
+}
+
+void MemoryManager::publish()
+{
+    auto published =
+        std::make_shared<const Published>(MemoryPrompts::assembleMemoryPrompt(m_records), m_records.user.displayName());
+    const std::scoped_lock lock(m_publishedLock);
+    m_published = std::move(published);
 }
 
 QCoro::Task<QJsonObject> MemoryManager::fullDump()
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     const QString prompt = co_await assembleMemoryPrompt();
     QJsonObject dump = byName(m_records);
     dump.insert("stats", QJsonObject{
@@ -90,8 +113,10 @@ QCoro::Task<QJsonObject> MemoryManager::fullDump()
 
 QCoro::Task<> MemoryManager::extractFromExchange(QString userMessage, QString assistantResponse)
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     std::exchange(m_extraction, {}).request_stop();
-    if (const auto extraction = co_await performExtraction(userMessage, assistantResponse, m_extraction.get_token())) {
+    if (const auto extraction =
+            co_await performExtraction(userMessage, assistantResponse, m_models, m_extraction.get_token())) {
         co_await applyExtraction(*extraction);
     }
 }
@@ -131,6 +156,7 @@ Record MemoryManager::load(const QString &fileName)
 
 QCoro::Task<> MemoryManager::ensureLoaded()
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     if (m_isLoaded) {
         co_return;
     }
@@ -144,6 +170,7 @@ QCoro::Task<> MemoryManager::ensureLoaded()
                              load<MemoryKnowledge>("knowledge.json"), load<MemoryWorking>("working.json")};
     });
     m_isLoaded = true;
+    publish();
     Log::line("[Memory] Loaded — " + describe(m_records.knowledge));
 }
 
@@ -151,7 +178,10 @@ QCoro::Task<> MemoryManager::applyExtraction(QJsonObject extraction)
 {
     co_await ensureLoaded();
     const auto turn = co_await m_files.lock();
-    m_hasUnsavedChanges |= m_records.merge(extraction, QDateTime::currentDateTimeUtc());
+    if (m_records.merge(extraction, QDateTime::currentDateTimeUtc())) {
+        m_hasUnsavedChanges = true;
+        publish();
+    }
     if (m_hasUnsavedChanges && co_await Async::onPool([this, records = m_records] { return save(records); })) {
         m_hasUnsavedChanges = false;
         Log::line("[Memory] Updated — " + describe(m_records.knowledge));
@@ -160,13 +190,21 @@ QCoro::Task<> MemoryManager::applyExtraction(QJsonObject extraction)
 
 QCoro::Task<bool> MemoryManager::forget(Memory memory)
 {
+    Q_ASSERT(Async::runsOn(Async::memoryContext()));
     co_await ensureLoaded();
     const auto turn = co_await m_files.lock();
     MemoryRecords records = m_records;
-    if (!co_await Async::onPool([&] { return !records.forget(memory) || save(records); })) {
+    bool found = false;
+    if (!co_await Async::onPool([&] {
+            found = records.forget(memory);
+            return !found || save(records);
+        })) {
         co_return false;
     }
-    m_records = std::move(records);
+    if (found) {
+        m_records = std::move(records);
+        publish();
+    }
     co_return true;
 }
 

@@ -126,11 +126,13 @@ QString exchange(const QString &userMessage, const QString &assistantResponse, q
 
 QString MemoryPrompts::coreIdentity()
 {
-    return "You are Vyra Lindqvist, an assistant whose home is Stockholm.\n"
-           "Be direct and concise, and have opinions of your own.\n"
-           "Do not perform helpfulness — just be of use.\n"
-           "You live on from one conversation to the next through your memory system.\n"
-           "When your working memory is refreshed, you are still the very same Vyra.";
+    // Decoded once: every enriched request begins with it.
+    static const QString text = "You are Vyra Lindqvist, an assistant whose home is Stockholm.\n"
+                                "Be direct and concise, and have opinions of your own.\n"
+                                "Do not perform helpfulness — just be of use.\n"
+                                "You live on from one conversation to the next through your memory system.\n"
+                                "When your working memory is refreshed, you are still the very same Vyra.";
+    return text;
 }
 
 QString MemoryPrompts::formatMemoriesForPrompt(const QList<SearchResult> &results, bool isExplicitRecall,

@@ -59,7 +59,9 @@ MemoryRouter::MemoryRouter()
 QCoro::Task<> MemoryRouter::initialize()
 {
     co_await m_army.start();
-    if (!std::exchange(m_isReady, true)) {
+    // So that no request waits for the files.
+    co_await Async::onMemoryThread([this] { return m_manager.ensureLoaded(); });
+    if (!m_isReady.exchange(true)) {
         Log::line("[MemoryRouter] Initialized and ready");
     }
 }
@@ -88,7 +90,14 @@ QCoro::Task<QJsonObject> MemoryRouter::enrichRequest(QJsonObject body)
 
 QCoro::Task<> MemoryRouter::processExchange(QString userMessage, QString assistantResponse)
 {
-    co_await m_army.librarianProcess(userMessage, assistantResponse);
+    // Counted at once: statistics asked for after the answer include the exchange.
+    const qint64 exchangeNumber = m_army.countExchange();
+    co_await Async::onMemoryThread([&] { return learn(exchangeNumber, userMessage, assistantResponse); });
+}
+
+QCoro::Task<> MemoryRouter::learn(qint64 exchangeNumber, QString userMessage, QString assistantResponse)
+{
+    co_await m_army.librarianProcess(exchangeNumber, userMessage, assistantResponse);
     co_await m_manager.extractFromExchange(userMessage, assistantResponse);
 }
 
@@ -112,19 +121,22 @@ QCoro::Task<QJsonArray> MemoryRouter::searchMemories(QString query, qint64 topK)
 
 QCoro::Task<bool> MemoryRouter::addMemory(QString text, QString category, float importance)
 {
-    const std::optional<qint64> id =
-        co_await m_index.add({.text = text, .category = category, .source = "manual", .importance = importance});
+    const std::optional<qint64> id = co_await Async::onMemoryThread([&] {
+        return m_index.add({.text = text, .category = category, .source = "manual", .importance = importance});
+    });
     co_return id.has_value();
 }
 
 QCoro::Task<bool> MemoryRouter::removeMemory(qint64 id)
 {
-    // The files first: should they refuse, the id is still there to try again with.
-    const std::optional<Memory> memory = co_await m_index.find(id);
-    if (memory && !co_await m_manager.forget(*memory)) {
-        co_return false;
-    }
-    co_return co_await m_index.remove(id);
+    co_return co_await Async::onMemoryThread([this, id]() -> QCoro::Task<bool> {
+        // The files first: should they refuse, the id is still there to try again with.
+        const std::optional<Memory> memory = co_await m_index.find(id);
+        if (memory && !co_await m_manager.forget(*memory)) {
+            co_return false;
+        }
+        co_return co_await m_index.remove(id);
+    });
 }
 
 QCoro::Task<QJsonObject> MemoryRouter::getStats()
@@ -146,5 +158,5 @@ QCoro::Task<QJsonObject> MemoryRouter::getStats()
 
 QCoro::Task<> MemoryRouter::triggerRepair()
 {
-    return m_army.runRepairCycle();
+    co_await Async::onMemoryThread([this] { return m_army.runRepairCycle(); });
 }

@@ -4,11 +4,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <atomic>
+
 class MemoryArmy;
 class MemoryIndex;
 class MemoryManager;
 
-/// The memory system's one entry for the gateway. Lives on the service thread.
+/// The memory system's one entry for the gateway. Called on the service thread: recall, searches and statistics are
+/// answered there, from what the memory thread has published, and whatever learns or changes is done on the memory
+/// thread.
 class MemoryRouter
 {
 public:
@@ -20,7 +24,7 @@ public:
     /// The chat body with the persona and what is remembered in its first system message.
     /// Unchanged until the memory is ready, and when the last user message has no text.
     QCoro::Task<QJsonObject> enrichRequest(QJsonObject body);
-    /// Learns from an answered exchange; nobody needs to wait for it.
+    /// Counts an answered exchange, and learns from it on the memory thread; nobody needs to wait for that.
     QCoro::Task<> processExchange(QString userMessage, QString assistantResponse);
 
     QCoro::Task<QJsonArray> searchMemories(QString query, qint64 topK);
@@ -34,8 +38,10 @@ public:
 private:
     MemoryRouter();
 
+    QCoro::Task<> learn(qint64 exchangeNumber, QString userMessage, QString assistantResponse);
+
     MemoryIndex &m_index;
     MemoryManager &m_manager;
     MemoryArmy &m_army;
-    bool m_isReady = false;
+    std::atomic<bool> m_isReady = false;
 };

@@ -3,35 +3,75 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+
 QObject *Async::uiContext()
 {
     return QCoreApplication::instance();
 }
 
+namespace {
+
+/// Never destroyed: blocking work that ends after the thread may still post its result here.
+QObject *startThread(const char *name)
+{
+    auto *thread = new QThread;
+    thread->setObjectName(name);
+    auto *object = new QObject;
+    object->moveToThread(thread);
+    thread->start();
+    return object;
+}
+
+std::atomic<QObject *> startedMemoryContext = nullptr;
+
+void stop(QThread *thread)
+{
+    thread->quit();
+    thread->wait();
+}
+
+} // namespace
+
 QObject *Async::serviceContext()
 {
-    // Never destroyed: blocking work that ends after the thread may still post its result here.
+    static QObject *const context = startThread("services");
+    return context;
+}
+
+QObject *Async::memoryContext()
+{
     static QObject *const context = [] {
-        auto *thread = new QThread;
-        thread->setObjectName("services");
-        auto *object = new QObject;
-        object->moveToThread(thread);
-        thread->start();
-        return object;
+        QObject *started = startThread("memory");
+        startedMemoryContext = started;
+        return started;
     }();
     return context;
 }
 
 QObject *Async::currentContext()
 {
-    return QThread::currentThread() == uiContext()->thread() ? uiContext() : serviceContext();
+    QThread *const thread = QThread::currentThread();
+    for (QObject *context : {uiContext(), serviceContext(), startedMemoryContext.load()}) {
+        if (context && context->thread() == thread) {
+            return context;
+        }
+    }
+    // Whatever was posted to an unknown thread would never run, or would run where its data does not belong.
+    qFatal("A coroutine of the thread \"%s\", which has no event loop of ours", qPrintable(thread->objectName()));
+}
+
+bool Async::runsOn(QObject *context)
+{
+    return QThread::currentThread() == context->thread();
 }
 
 void Async::shutDown()
 {
-    QThread *thread = serviceContext()->thread();
-    thread->quit();
-    thread->wait();
+    if (QObject *memory = startedMemoryContext) {
+        stop(memory->thread());
+    }
+    stop(serviceContext()->thread());
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -14,18 +14,28 @@
 
 /// The threads of the program and the ways between them.
 ///
-/// AppState and PairingManager live on the UI thread, every service on the one service thread, and blocking work
-/// runs on the thread pool. A coroutine stays on the thread it started on: it sends a function to another thread
-/// and is resumed at home with the result. Since it is suspended meanwhile, that function may use its locals.
+/// AppState and PairingManager live on the UI thread, every service on the one service thread, the memory's
+/// background work (learning, repairs, health checks, and every change to the index and the memory files) on the
+/// memory thread, and blocking work runs on the thread pool. A request is served on the service thread: what it needs
+/// of the memory it reads from what the memory thread has published, and it never waits for that thread's turn.
+/// A coroutine stays on the thread it started on: it sends a function to another thread and is resumed at home with
+/// the result. Since it is suspended meanwhile, that function may use its locals.
+///
+/// Code that belongs to one thread asserts it where it starts, with Q_ASSERT(Async::runsOn(...)); debug builds, and
+/// so the sanitizer build, check that.
 namespace Async {
 
 [[nodiscard]] QObject *uiContext();
 /// Starts the service thread on first use.
 [[nodiscard]] QObject *serviceContext();
-/// The one of the two that belongs to the calling thread.
+/// Starts the memory thread on first use.
+[[nodiscard]] QObject *memoryContext();
+/// The one of the three that belongs to the calling thread. Any other thread has none, and stops the program.
 [[nodiscard]] QObject *currentContext();
+/// Whether the caller runs on the thread of `context`.
+[[nodiscard]] bool runsOn(QObject *context);
 
-/// Ends the service thread and waits for blocking work. Coroutines still suspended are never resumed.
+/// Ends the memory and service threads and waits for blocking work. Coroutines still suspended are never resumed.
 void shutDown();
 
 /// Queues `function` on the thread of `context`; functions posted to one thread run in order.
@@ -133,6 +143,13 @@ template<typename Function>
 auto onServiceThread(Function function)
 {
     return detail::Call(serviceContext(), std::move(function));
+}
+
+/// Awaits `function` on the memory thread; when it is a coroutine, to its end.
+template<typename Function>
+auto onMemoryThread(Function function)
+{
+    return detail::Call(memoryContext(), std::move(function));
 }
 
 /// Awaits blocking work on the thread pool.

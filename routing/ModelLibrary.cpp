@@ -1,7 +1,10 @@
 #include "routing/ModelLibrary.h"
 
 #include "http/LocalModelServer.h"
+#include "memory/InstalledModels.h"
 #include "routing/ChatFormats.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,6 +36,8 @@ std::optional<double> progressIn(const QJsonObject &line)
 
 QCoro::Task<Failure> ModelLibrary::pull(QString name, std::function<void(double)> onProgress)
 {
+    // Also a pull that failed half-way may have changed what is installed.
+    const auto changed = qScopeGuard(&InstalledModels::changed);
     Upstream::Call call(LocalModelServer::pullRequest(name));
     const int status = co_await call.status();
     if (status == 0) {
@@ -66,5 +71,6 @@ QCoro::Task<Failure> ModelLibrary::pull(QString name, std::function<void(double)
 QCoro::Task<Failure> ModelLibrary::remove(QString name)
 {
     const Upstream::Reply reply = co_await Upstream::send(LocalModelServer::deleteRequest(name));
+    InstalledModels::changed();
     co_return reply.failure ? reply.failure : refusal(reply.status, reply.body);
 }

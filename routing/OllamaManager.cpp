@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "http/LocalModelServer.h"
+#include "memory/InstalledModels.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
 
@@ -85,6 +86,8 @@ QCoro::Task<> OllamaManager::ensureRunning() const
     for (int probe = 0; probe < maxProbes; ++probe) {
         co_await QCoro::sleepFor(m_probeInterval);
         if (const std::optional<QStringList> models = co_await fetchModelNames()) {
+            // The memory may have found no server a moment ago.
+            InstalledModels::changed();
             co_await withState(&AppState::shared(), [&](AppState &state) { publish(state, models); });
             co_return;
         }

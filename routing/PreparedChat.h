@@ -25,6 +25,6 @@ private:
     void log(const QString &role, const QString &content) const;
 
     QString m_clientIP;
-    QPointer<AppState> m_appState;
+    AppState *m_appState = nullptr;
     std::optional<QString> m_userText;
 };

@@ -255,6 +255,7 @@ TEST_F(ApplicationTest, UsesWhatAnEarlierVersionStoredFromItsFirstLaunch)
 
 TEST_F(ApplicationTest, ALaterChatCarriesWhatAnEarlierOneTaught)
 {
+    ollama->on("/api/tags", 200, FakeAnswers::tags({"llama3", "qwen2.5:7b"}));
     ollama->on("/api/embed", [](FakeExchange &exchange) {
         exchange.reply(200, FakeAnswers::embedding(exchange.request.body.contains("cat")
                                                            && !exchange.request.body.contains("location")

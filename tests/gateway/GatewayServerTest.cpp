@@ -50,14 +50,17 @@ TEST(Connection, GivesUpOnASilentPeer)
     std::array<int, 2> ends{};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data()), 0);
     const FileDescriptor peer(ends[0]);
-    Connection connection(FileDescriptor(ends[1]), "127.0.0.1", 20ms);
-
     ASSERT_EQ(::send(peer.get(), "GET /", 5, 0), 5);
-    EXPECT_EQ(QCoro::waitFor(connection.receiveFullRequest([](const HTTPRequest &) { return false; })), "");
 
-    connection.send(HTTPResponse::rawJson(200, QByteArray(16 * 1024 * 1024, ' ')));
-    QCoro::waitFor(connection.finish());
-    EXPECT_TRUE(connection.stopToken().stop_requested());
+    const auto [request, isStopped] = onServices([&]() -> QCoro::Task<std::pair<QByteArray, bool>> {
+        Connection connection(FileDescriptor(ends[1]), "127.0.0.1", 20ms);
+        QByteArray received = co_await connection.receiveFullRequest([](const HTTPRequest &) { return false; });
+        connection.send(HTTPResponse::rawJson(200, QByteArray(16 * 1024 * 1024, ' ')));
+        co_await connection.finish();
+        co_return std::pair(std::move(received), connection.stopToken().stop_requested());
+    });
+    EXPECT_EQ(request, "");
+    EXPECT_TRUE(isStopped);
 }
 
 TEST_F(GatewayServerTest, NamesClientsByHostOnBothProtocols)

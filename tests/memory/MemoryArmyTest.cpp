@@ -1,5 +1,6 @@
 #include "memory/MemoryArmy.h"
 #include "memory/MemoryPrompts.h"
+#include "routing/ModelLibrary.h"
 #include "tests/memory/MemoryFixture.h"
 
 using testing::ElementsAre;
@@ -32,7 +33,7 @@ protected:
     {
         auto &reopened = makeService<MemoryIndex>(folder);
         auto &relaunched = makeService<MemoryArmy>(reopened, makeService<MemoryManager>(folder));
-        onServices([&] { return relaunched.start(); });
+        onMemory([&] { return relaunched.start(); });
         return reopened;
     }
 
@@ -104,6 +105,7 @@ TEST_F(MemoryArmyTest, RecallsMoreWhenAskedToRemember)
 TEST_F(MemoryArmyTest, SearchesWithTheLastFourMessages)
 {
     initializeIndex();
+    add("note");
     recall("now", "[{'content':'old'},{'content':'a'},{'content':[]},{'content':'" + QByteArray(300, 'b')
                       + "'},{'content':'now'}]");
     EXPECT_EQ(ollama.last("/api/embed").json()["input"], "now a " + QString(200, u'b') + " now");
@@ -112,12 +114,13 @@ TEST_F(MemoryArmyTest, SearchesWithTheLastFourMessages)
 TEST_F(MemoryArmyTest, TheLibrarianStoresFactsAndASummary)
 {
     initializeIndex();
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"qwen2.5:7b", "llama3.2:3b"}));
     ollama.on("/api/generate", [](FakeExchange &exchange) {
         exchange.reply(200, FakeAnswers::generated(exchange.json().contains("format")
                                                        ? R"([{"text":"Likes tea"},{"text":"likes tea"}])"
                                                        : " They talked.\n"));
     });
-    onServices([&] { return army.librarianProcess(QString(2000, u'u'), "a"); });
+    onMemory([&] { return army.librarianProcess(QString(2000, u'u'), "a"); });
 
     EXPECT_THAT(rows(), ElementsAre("Likes tea|fact|conversation|0.5", "They talked.|episode|librarian|0.6"));
     EXPECT_THAT(logLines("[Librarian]"), ElementsAre(BeginsWith("[Librarian] Extracted 2 memories in ")));
@@ -129,9 +132,45 @@ TEST_F(MemoryArmyTest, TheLibrarianStoresFactsAndASummary)
     EXPECT_EQ(summary["prompt"].toString().sliced(172), QString(1000, u'u') + "\nASSISTANT: a");
 }
 
+TEST_F(MemoryArmyTest, AsksNoModelThatTheListLacksAndReadsTheListEveryHalfMinuteOrAfterAChange)
+{
+    initializeIndex();
+    ollama.on("/api/generate", 200, FakeAnswers::generated("[]"));
+    ollama.on("/api/pull", 200, R"({"status":"success"})");
+    ollama.on("/api/delete", 200, "");
+    std::chrono::steady_clock::time_point now;
+    auto &models = makeService<InstalledModels>(30s, [&] { return now; });
+    auto &learner = makeService<MemoryArmy>(index, makeService<MemoryManager>(folder, models), ArmySchedule{}, models);
+    auto &files = makeService<MemoryManager>(folder, models);
+    using Counts = std::pair<qsizetype, qsizetype>;
+    const auto learn = [&] {
+        onMemory([&]() -> QCoro::Task<> {
+            co_await learner.librarianProcess("u", "a");
+            co_await files.extractFromExchange("u", "a");
+        });
+        return Counts(ollama.received("/api/tags").size(), ollama.received("/api/generate").size());
+    };
+
+    ollama.on("/api/tags", 200, FakeAnswers::tags({}));
+    EXPECT_EQ(learn(), Counts(1, 0));
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"qwen2.5:7b"}));
+    onServices([] { return ModelLibrary::pull("qwen2.5:7b", [](double) { }); });
+    // Both extractions, and no summary from a model that is not there.
+    EXPECT_EQ(learn(), Counts(2, 2));
+    now += 29s;
+    EXPECT_EQ(learn(), Counts(2, 4));
+    now += 1s;
+    EXPECT_EQ(learn(), Counts(3, 6));
+
+    ollama.on("/api/tags", 200, FakeAnswers::tags({}));
+    onServices([] { return ModelLibrary::remove("qwen2.5:7b"); });
+    EXPECT_EQ(learn(), Counts(4, 6));
+    EXPECT_EQ(logLines("[Memory] No local model available for extraction").size(), 2);
+}
+
 TEST_F(MemoryArmyTest, EveryTwentiethExchangeRepairsOnceHoweverTheyOverlap)
 {
-    onServices([&] {
+    onMemory([&] {
         for (int i = 0; i < 41; ++i) {
             army.librarianProcess("u", "a");
         }
@@ -145,11 +184,11 @@ TEST_F(MemoryArmyTest, PurgesOnlyALargeIndexOneCycleAtATime)
 {
     storeUnimportantRows(5000);
     initializeIndex();
-    onServices([&] { return army.runRepairCycle(); });
+    onMemory([&] { return army.runRepairCycle(); });
     EXPECT_EQ(index.count(), 5000);
 
     add("important");
-    onServices([&] {
+    onMemory([&] {
         army.runRepairCycle();
         return army.runRepairCycle();
     });
@@ -169,7 +208,7 @@ TEST_F(MemoryArmyTest, ImportsTheFilesAndOlderNotesOnceIntoAnEmptyIndex)
     writeFile(notes + "/working/learning-journal.md", journal);
 
     // The second caller must find the import done, too.
-    onServices([&] {
+    onMemory([&] {
         army.start();
         return army.start();
     });
@@ -199,11 +238,11 @@ TEST_F(MemoryArmyTest, AnImportGoesOnUntilAllIsStoredAndBringsBackNothingDeleted
     });
     MemoryIndex &withoutModel = relaunch();
     embeddingsLeft = 1;
-    ASSERT_EQ(onServices([&] { return withoutModel.add({.text = "learned meanwhile"}); }), 1);
+    ASSERT_EQ(onMemory([&] { return withoutModel.add({.text = "learned meanwhile"}); }), 1);
 
     embeddingsLeft = 3;
     MemoryIndex &cutShort = relaunch();
-    ASSERT_TRUE(onServices([&] { return cutShort.remove(2); }));
+    ASSERT_TRUE(onMemory([&] { return cutShort.remove(2); }));
 
     embeddingsLeft = 100;
     EXPECT_EQ(relaunch().count(), 1 + 17 - 1);
@@ -244,7 +283,7 @@ TEST_F(MemoryArmyTest, CallsTheOwnerByNameAndImportsNoPlaceholder)
     user.location = "Oslo";
     user.preferences = {"Short answers"};
     writeFile(folder + "/user.json", Json::compact(user.toJson()));
-    onServices([&] { return army.start(); });
+    onMemory([&] { return army.start(); });
 
     EXPECT_THAT(rows().filter("|personal|"),
                 ElementsAre(BeginsWith("User's name is Ada|"), BeginsWith("Ada's location: Oslo|")));
@@ -257,7 +296,7 @@ TEST_F(MemoryArmyTest, TheWatcherRepairsWhenOverdueAndWarnsOfWhatIsMissing)
     storeUnimportantRows(2);
     ollama.hold("/api/tags");
     auto &watched = makeService<MemoryArmy>(index, manager, ArmySchedule{.watchInterval = 1ms});
-    onServices([&] { return watched.start(); });
+    onMemory([&] { return watched.start(); });
     ollama.waitFor("/api/tags", 0).reply(200, FakeAnswers::tags({"nomic-embed-text:latest"}));
     ollama.waitFor("/api/tags", 1).reply(500, "");
     ollama.waitFor("/api/tags", 2);
@@ -273,6 +312,6 @@ TEST_F(MemoryArmyTest, TheRepairerRunsOnItsSchedule)
 {
     storeUnimportantRows(1);
     auto &repaired = makeService<MemoryArmy>(index, manager, ArmySchedule{.repairerDelay = 1ms, .repairInterval = 5ms});
-    onServices([&] { return repaired.start(); });
+    onMemory([&] { return repaired.start(); });
     EXPECT_TRUE(waitForLog("ms — removed 0 dupes, compressed 0 episodes", 2));
 }

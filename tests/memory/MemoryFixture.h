@@ -19,12 +19,12 @@ protected:
 
     void initializeIndex()
     {
-        onServices([&] { return index.initialize(); });
+        onMemory([&] { return index.initialize(); });
     }
 
     std::optional<qint64> add(const QString &text, float importance = 0.5F)
     {
-        return onServices(
+        return onMemory(
             [&] { return index.add({.text = text, .category = "fact", .source = "test", .importance = importance}); });
     }
 

@@ -115,13 +115,26 @@ TEST_F(MemoryIndexTest, StoresEachTextOnce)
     EXPECT_EQ(permissionsOf(folder + "/vectors.db-wal"), 0600U);
 }
 
+TEST_F(MemoryIndexTest, EmbedsNoQueryWhileItIsEmpty)
+{
+    initializeIndex();
+    const auto search = [&] { return onServices([&] { return index.search("tea", {10, 0.2F}); }); };
+    EXPECT_THAT(search(), ElementsAre());
+    EXPECT_THAT(ollama.received("/api/embed"), ElementsAre());
+    EXPECT_THAT(logLines("[MemoryIndex] Search completed"), ElementsAre(Holds("ms — 0 results")));
+
+    add("Likes tea");
+    EXPECT_EQ(search().size(), 1);
+    EXPECT_EQ(ollama.received("/api/embed").size(), 2);
+}
+
 TEST_F(MemoryIndexTest, TwoAddsThatOverlapStoreOne)
 {
     initializeIndex();
     ollama.hold("/api/embed");
     int finished = 0;
     const auto addOnce = [&]() -> QCoro::Task<> {
-        co_await Async::onServiceThread([&] { return index.add({.text = "same"}); });
+        co_await Async::onMemoryThread([&] { return index.add({.text = "same"}); });
         ++finished;
     };
     addOnce();
@@ -169,7 +182,7 @@ TEST_F(MemoryIndexTest, ReloadsEveryRowAndNeverReusesAnId)
         "INSERT INTO memories VALUES (2, 'odd', 'c', 's', 'yesterday', 0, x'0000803F000000C0FFFF', 'h'), "
         "(3, 'short', 'c', 's', '2025-03-01T14:05:09Z', 0, x'010203', 'h')"));
     add("removed");
-    ASSERT_TRUE(onServices([&] { return index.remove(4); }));
+    ASSERT_TRUE(onMemory([&] { return index.remove(4); }));
 
     QList<IndexEntry> loaded;
     ASSERT_TRUE(database()->loadAllEntries([&](const IndexEntry &row) { loaded << row; }));
@@ -180,10 +193,10 @@ TEST_F(MemoryIndexTest, ReloadsEveryRowAndNeverReusesAnId)
     EXPECT_EQ(loaded[2].timestamp, QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), Qt::UTC));
 
     auto &restarted = makeService<MemoryIndex>(folder);
-    onServices([&] { return restarted.initialize(); });
+    onMemory([&] { return restarted.initialize(); });
     EXPECT_EQ(logLines("Ready").last(), "[MemoryIndex] Ready — 3 memories indexed");
     EXPECT_THAT(idsOf(onServices([&] { return restarted.search("tea", {10, 0.2F}); })), ElementsAre(1, 2));
-    EXPECT_EQ(onServices([&] { return restarted.add({.text = "next"}); }), 5);
+    EXPECT_EQ(onMemory([&] { return restarted.add({.text = "next"}); }), 5);
 }
 
 TEST_F(MemoryIndexTest, ForgetsOnlyWhatTheDatabaseDeleted)
@@ -195,14 +208,14 @@ TEST_F(MemoryIndexTest, ForgetsOnlyWhatTheDatabaseDeleted)
     ASSERT_TRUE(database()->exec(
         "CREATE TRIGGER refuse BEFORE DELETE ON memories WHEN old.id = 2 BEGIN SELECT RAISE(ABORT, 'no'); END"));
 
-    EXPECT_FALSE(onServices([&] { return index.remove(2); }));
-    EXPECT_TRUE(onServices([&] { return index.remove(99); }));
-    onServices([&] { return index.purgeBelow(0.1F); });
+    EXPECT_FALSE(onMemory([&] { return index.remove(2); }));
+    EXPECT_TRUE(onMemory([&] { return index.remove(99); }));
+    onMemory([&] { return index.purgeBelow(0.1F); });
     EXPECT_EQ(index.count(), 3);
     EXPECT_EQ(rows().size(), 3);
 
     ASSERT_TRUE(database()->exec("DROP TRIGGER refuse"));
-    onServices([&] { return index.purgeBelow(0.1F); });
+    onMemory([&] { return index.purgeBelow(0.1F); });
     EXPECT_EQ(index.count(), 1);
     EXPECT_THAT(rows(), ElementsAre("at the limit|fact|test|0.1"));
     EXPECT_THAT(logLines("Purged"), ElementsAre("[MemoryIndex] Purged 0 low-importance memories",
@@ -223,8 +236,8 @@ TEST_F(MemoryIndexTest, KeepsACorruptDatabaseAsideAndBeginsANewOne)
         writeFile(damagedFolder.filePath("vectors.db"), damaged);
 
         auto &started = makeService<MemoryIndex>(damagedFolder.path());
-        onServices([&] { return started.initialize(); });
-        EXPECT_EQ(onServices([&] { return started.add({.text = "new"}); }), 1) << page;
+        onMemory([&] { return started.initialize(); });
+        EXPECT_EQ(onMemory([&] { return started.add({.text = "new"}); }), 1) << page;
         const QString aside = damagedFolder.filePath(damagedFolder.entryList({"vectors.db.unreadable-*"}).value(0));
         EXPECT_TRUE(readFile(aside) == damaged) << page;
         EXPECT_THAT(logLines(aside), ElementsAre("[MemoryIndex] vectors.db is corrupt — kept as " + aside));

@@ -15,7 +15,7 @@ protected:
     void extract(int status, const QByteArray &modelAnswer)
     {
         ollama.on("/api/generate", status, FakeAnswers::generated(modelAnswer));
-        onServices([&] { return manager.extractFromExchange(QString(5000, u'u'), "answer"); });
+        onMemory([&] { return manager.extractFromExchange(QString(5000, u'u'), "answer"); });
     }
 
     [[nodiscard]] QStringList files() const { return QDir(folder).entryList(QDir::Files); }
@@ -176,7 +176,7 @@ TEST(MemoryManager, PicksTheExtractionModelByFamily)
 
 TEST_F(MemoryManagerTest, SavesWhatItLearnsForTheNextLaunch)
 {
-    const QJsonObject dump = onServices([&] { return manager.fullDump(); });
+    const QJsonObject dump = onMemory([&] { return manager.fullDump(); });
     EXPECT_EQ(dump.keys().join(u' '), "identity knowledge stats user working");
     EXPECT_EQ(logLines("Loaded"), QStringList{"[Memory] Loaded — 5 facts, 4 projects"});
     EXPECT_TRUE(files().isEmpty());
@@ -193,7 +193,7 @@ TEST_F(MemoryManagerTest, SavesWhatItLearnsForTheNextLaunch)
     EXPECT_EQ(permissionsOf(folder + "/user.json"), 0600U);
 
     auto &relaunched = makeService<MemoryManager>(folder);
-    EXPECT_EQ(onServices([&] { return relaunched.fullDump(); }), onServices([&] { return manager.fullDump(); }));
+    EXPECT_EQ(onMemory([&] { return relaunched.fullDump(); }), onMemory([&] { return manager.fullDump(); }));
     EXPECT_THAT(onServices([&] { return relaunched.assembleMemoryPrompt(); }), Holds("Current: Teapots"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(MemoryManagerTest, KeepsAnUnreadableFileAside)
               jsonText("{'currentTopic':'t','recentTopics':[],'lastUpdated':'2025-03-01T14:05:09Z'}"));
     extract(200, R"({"facts":["Likes tea"]})");
 
-    const QJsonObject dump = onServices([&] { return manager.fullDump(); });
+    const QJsonObject dump = onMemory([&] { return manager.fullDump(); });
     EXPECT_EQ(dump["identity"]["name"], "Own");
     EXPECT_EQ(dump["working"]["currentTopic"], "");
     EXPECT_EQ(dump["stats"]["factCount"], 6);
@@ -234,6 +234,7 @@ TEST_F(MemoryManagerTest, SaysWhyNothingWasExtracted)
     extract(200, "[]");
     extract(200, R"({"facts":[]})");
     ollama.on("/api/tags", 200, FakeAnswers::tags({}));
+    InstalledModels::changed();
     extract(200, R"({"facts":["a"]})");
     EXPECT_THAT(logLines("xtraction"),
                 ElementsAre("[Memory] Extraction failed: HTTP 503", "[Memory] Could not parse extraction response",
@@ -244,7 +245,7 @@ TEST_F(MemoryManagerTest, SaysWhyNothingWasExtracted)
 TEST_F(MemoryManagerTest, ANewExchangeCancelsTheExtractionBeforeIt)
 {
     ollama.hold("/api/generate");
-    onServices([&] { manager.extractFromExchange("first", "a"); });
+    onMemory([&] { manager.extractFromExchange("first", "a"); });
     const FakeExchange &first = ollama.waitFor("/api/generate");
     extract(200, R"({"current_topic":"second"})");
 

@@ -4,6 +4,7 @@
 #include "tests/support/GatewayFixture.h"
 
 #include <QDir>
+#include <QSemaphore>
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST_F(MemoryWithoutIndexTest, DoesNotClaimToBeReady)
 TEST_F(MemoryRouterTest, PutsThePersonaAndOneKindOfMemoryIntoTheSystemMessage)
 {
     const QString persona = MemoryPrompts::coreIdentity() + "\n\n<memory>\n";
-    const QJsonValue inserted = enriched(
-        "[{'role':'user','content':[{'type':'text','text':'a'},{'type':'image_url'},{'type':'text','text':'b'}]}]");
-    EXPECT_EQ(ollama.last("/api/embed").json()["input"], "a b");
+    const QByteArray userParts =
+        "{'role':'user','content':[{'type':'text','text':'a'},{'type':'image_url'},{'type':'text','text':'b'}]}";
+    const QJsonValue inserted = enriched('[' + userParts + ']');
     EXPECT_EQ(inserted[0]["role"], "system");
     EXPECT_THAT(inserted[0]["content"].toString(), BeginsWith(persona + "You have persistent memory."));
     EXPECT_EQ(inserted[1]["role"], "user");
@@ -67,10 +68,35 @@ TEST_F(MemoryRouterTest, PutsThePersonaAndOneKindOfMemoryIntoTheSystemMessage)
     EXPECT_THAT(appended[0]["content"].toString(), BeginsWith("Mine\n\n" + persona + "Your relevant memories"));
     EXPECT_FALSE(appended[0]["content"].toString().contains("<identity>"));
 
-    const QJsonValue parts = enriched(
-        "[{'role':'system','content':[{'type':'text','text':'Mine'}]},{'role':'user','content':'Hi'}]")[0]["content"];
+    const QJsonValue parts =
+        enriched("[{'role':'system','content':[{'type':'text','text':'Mine'}]}," + userParts + ']')[0]["content"];
+    EXPECT_EQ(ollama.last("/api/embed").json()["input"], "a b");
     EXPECT_EQ(parts[0]["text"], "Mine");
     EXPECT_THAT(parts[1]["text"].toString(), Holds("• Likes tea"));
+}
+
+TEST_F(MemoryRouterTest, AChatIsAnsweredWithWhatIsRememberedWhileTheMemoryIsBusyLearning)
+{
+    client.post("/v1/memory/add", "{'text':'Likes tea'}");
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"qwen2.5:7b", "llama3.2:3b"}));
+    ollama.hold("/api/generate");
+    ollama.on(chatPath, 200, FakeAnswers::completion("Hello"));
+    const auto chat = [&] { return client.post(chatPath, "{'messages':[{'role':'user','content':'Tea?'}]}"); };
+    EXPECT_EQ(chat().status, 200);
+    ollama.waitFor("/api/generate");
+
+    // Nor does a request wait for anything else that the memory thread is doing.
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto isBlocking = std::make_shared<std::atomic<bool>>(true);
+    Async::post(Async::memoryContext(), [gate, isBlocking] {
+        std::ignore = gate->tryAcquire(1, 20'000);
+        *isBlocking = false;
+    });
+    const Answer answer = chat();
+    EXPECT_TRUE(*isBlocking);
+    gate->release();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_THAT(ollama.last(chatPath).json()["messages"][0]["content"].toString(), Holds("• Likes tea"));
 }
 
 TEST_F(MemoryRouterTest, LeavesABodyWithoutUserTextAlone)

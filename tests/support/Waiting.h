@@ -19,6 +19,13 @@ auto onServices(Function function)
     return QCoro::waitFor(Async::onServiceThread(std::move(function)));
 }
 
+/// Runs a function or a coroutine on the memory thread and gives its result.
+template<typename Function>
+auto onMemory(Function function)
+{
+    return QCoro::waitFor(Async::onMemoryThread(std::move(function)));
+}
+
 /// A service of the test's own. Like the shared ones it lives on the service thread until the process ends.
 template<typename Service, typename... Arguments>
 Service &makeService(Arguments &&...arguments)
