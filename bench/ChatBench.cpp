@@ -18,7 +18,6 @@
 #include <sched.h>
 
 #include <cmath>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -30,8 +29,6 @@ constexpr quint16 modelServerPort = 11434;
 constexpr quint16 gatewayPort = 4200;
 constexpr int deltasPerStream = 64;
 constexpr int rounds = 1000;
-/// Long enough for the gateway to finish learning from the last exchange.
-constexpr auto pause = 4ms;
 
 struct Timings {
     Samples whole;
@@ -61,7 +58,6 @@ std::pair<double, double> timeRequest(const Client &client, bool stream, const c
     const sockaddr_in address{
         .sin_family = AF_INET, .sin_port = htons(client.port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
 
-    std::this_thread::sleep_for(pause);
     const Clock::time_point start = Clock::now();
     const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
