@@ -43,8 +43,8 @@ std::optional<std::pair<quint64, QByteArray>> decodeSlot(QByteArrayView slot)
     if (slot.size() < headerSize || !slot.startsWith(magic)) {
         return std::nullopt;
     }
-    const quint64 sequence = qFromLittleEndian<quint64>(slot.data() + 16);
-    const quint64 length = qFromLittleEndian<quint64>(slot.data() + 24);
+    const auto sequence = qFromLittleEndian<quint64>(slot.data() + 16);
+    const auto length = qFromLittleEndian<quint64>(slot.data() + 24);
     if (length > quint64(slot.size() - headerSize)) {
         return std::nullopt;
     }
@@ -123,7 +123,7 @@ Failure ReservedFile::write(const QByteArray &record)
     if (!file.isOpen() || ::fstat(file.get(), &status) != 0) {
         return Files::lastError();
     }
-    const qsizetype slotSize = qsizetype(status.st_size / 2);
+    const auto slotSize = qsizetype(status.st_size / 2);
     if (headerSize + record.size() > slotSize) {
         return qt_error_string(slotSize == 0 ? ENOENT : EFBIG);
     }

@@ -25,7 +25,8 @@ protected:
         }
     }
 
-    [[nodiscard]] ScreenReader::Element find(const QString &name, const QString &role = {}) const
+    /// Waits for it; called alone, only for that.
+    ScreenReader::Element find(const QString &name, const QString &role = {}) const
     {
         return reader->waitFor(name, role);
     }
