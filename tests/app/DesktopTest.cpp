@@ -1,7 +1,5 @@
 #include "platform/Paths.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/ScreenReader.h"
-#include "tests/support/VirtualDesktop.h"
+#include "tests/support/DesktopFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -10,26 +8,15 @@
 
 namespace {
 
-constexpr auto mainWindow = "VYR Base";
 constexpr auto popover = "VYR Base Menu";
-constexpr auto button = "push button";
 
 /// The real program on a real desktop, worked with pointer and keyboard.
-class DesktopTest : public ProgramFixture
+class DesktopTest : public DesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (!IsSkipped()) {
-            bus.emplace();
-            desktop.emplace();
-        }
-    }
-
     void TearDown() override
     {
-        ProgramFixture::TearDown();
+        DesktopFixture::TearDown();
         if (application) {
             expectOnlyLogLines();
         }
@@ -63,22 +50,6 @@ protected:
                 }),
                 field + " takes no focus");
         VirtualDesktop::xdotool({"type", text});
-    }
-
-    /// Turns the wheel over the main window, notch by notch.
-    void scrollTo(const QString &name) const
-    {
-        const QRect window = reader->waitFor(mainWindow, "frame").area;
-        VirtualDesktop::movePointer(window.center());
-        const auto isInView = [&] {
-            const auto element = reader->find(name);
-            return element && window.contains(element->area);
-        };
-        while (!isInView()) {
-            const QList<ScreenReader::Element> before = reader->elements();
-            VirtualDesktop::xdotool({"click", "--delay", "0", "5"});
-            require(waitUntil([&] { return reader->elements() != before; }), "Cannot scroll to " + name);
-        }
     }
 
     static void waitUntilClosed(const QString &title)
@@ -116,15 +87,6 @@ protected:
         EXPECT_THAT(readFile(Paths::dataFolder() + "/messages.jsonl"), Holds("Hello"));
         application.reset();
     }
-
-    [[nodiscard]] bool levelBecomes(int level) const
-    {
-        return waitUntil([&] { return client.get("/level").json()["level"] == level; });
-    }
-
-    std::optional<SessionBus> bus;
-    std::optional<VirtualDesktop> desktop;
-    std::optional<ScreenReader> reader;
 };
 
 } // namespace

@@ -1,26 +1,19 @@
-#include "tests/support/ScreenReader.h"
 #include "core/AppConfig.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/VirtualDesktop.h"
+#include "tests/support/DesktopFixture.h"
 
 #include <QTcpServer>
 
 namespace {
 
-constexpr auto mainWindow = "VYR Base";
-constexpr auto button = "push button";
-
 /// The real program on a real desktop, heard as a screen reader hears it: what it says of each control must be what
 /// the eye sees, and its actions must do what a click does.
-class ScreenReaderTest : public ProgramFixture
+class ScreenReaderTest : public DesktopFixture
 {
 protected:
     void SetUp() override
     {
-        ProgramFixture::SetUp();
+        DesktopFixture::SetUp();
         if (!IsSkipped()) {
-            bus.emplace();
-            desktop.emplace();
             reader.emplace(*bus);
         }
     }
@@ -46,31 +39,6 @@ protected:
             return element && holds(*element);
         });
     }
-
-    /// Turns the wheel over the main window, notch by notch.
-    void scrollTo(const QString &name) const
-    {
-        const QRect window = find(mainWindow, "frame").area;
-        VirtualDesktop::movePointer(window.center());
-        const auto isInView = [&] {
-            const auto element = reader->find(name);
-            return element && window.contains(element->area);
-        };
-        while (!isInView()) {
-            const QList<ScreenReader::Element> before = reader->elements();
-            VirtualDesktop::xdotool({"click", "--delay", "0", "5"});
-            require(waitUntil([&] { return reader->elements() != before; }), "Cannot scroll to " + name);
-        }
-    }
-
-    [[nodiscard]] bool levelBecomes(int level) const
-    {
-        return waitUntil([&] { return client.get("/level").json()["level"] == level; });
-    }
-
-    std::optional<SessionBus> bus;
-    std::optional<VirtualDesktop> desktop;
-    std::optional<ScreenReader> reader;
 };
 
 bool isEnabled(const ScreenReader::Element &element)
