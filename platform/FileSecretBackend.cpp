@@ -40,7 +40,9 @@ int FileSecretBackend::store(const QString &account, const QString &value, Promp
         secrets->insert(account, value);
     }
     Files::makePrivateFolder(QFileInfo(m_file).path());
-    if (!Files::writeAtomically(m_file, QJsonDocument(*secrets).toJson(), Files::Access::OwnerOnly)) {
+    const Failure failure = Files::writeAtomically(m_file, QJsonDocument(*secrets).toJson(), Files::Access::OwnerOnly);
+    if (!failure) {
+        // The file now holds every reserved change too.
         if (!reservedChanges().isEmpty()) {
             std::ignore = m_reserve.write({});
         }
