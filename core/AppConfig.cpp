@@ -8,7 +8,8 @@
 
 Preferences &AppConfig::defaults()
 {
-    static Preferences preferences(Paths::preferencesFile());
+    static Preferences preferences(Paths::preferencesFile(),
+                                   {PreferenceKey::accessLevel, PreferenceKey::pairedDevices});
     return preferences;
 }
 

@@ -15,14 +15,19 @@ FileSecretBackend::FileSecretBackend(QString file)
 
 SecretContents FileSecretBackend::read(Prompt /*prompt*/)
 {
-    const std::optional<QJsonObject> secrets = readSecrets();
-    if (!secrets) {
+    const std::optional<State> state = readState();
+    if (!state) {
         return {.isComplete = false};
+    }
+    // Kept changes go into the file once it takes them, so that no revoked secret stays there in clear and the loss
+    // of the room cannot bring one back.
+    if (!state->reservedChanges.isEmpty() && !writeFile(state->secrets)) {
+        std::ignore = m_reserve.clear();
     }
     reserveRoom();
     SecretContents contents;
-    for (const QString &account : secrets->keys()) {
-        contents.values.insert(account, secrets->value(account).toString());
+    for (const QString &account : state->secrets.keys()) {
+        contents.values.insert(account, state->secrets.value(account).toString());
     }
     return contents;
 }
@@ -30,54 +35,70 @@ SecretContents FileSecretBackend::read(Prompt /*prompt*/)
 int FileSecretBackend::store(const QString &account, const QString &value, Prompt /*prompt*/)
 {
     // A file that cannot be read still holds the other secrets; it is never written over.
-    std::optional<QJsonObject> secrets = readSecrets();
-    if (!secrets) {
+    std::optional<State> state = readState();
+    if (!state) {
         return -EBADMSG;
     }
+    QJsonObject secrets = state->secrets;
     if (value.isEmpty()) {
-        secrets->remove(account);
+        secrets.remove(account);
     } else {
-        secrets->insert(account, value);
+        secrets.insert(account, value);
     }
-    Files::makePrivateFolder(QFileInfo(m_file).path());
-    const Failure failure = Files::writeAtomically(m_file, QJsonDocument(*secrets).toJson(), Files::Access::OwnerOnly);
-    if (!failure) {
+    if (!writeFile(secrets)) {
         // The file now holds every reserved change too.
-        if (!reservedChanges().isEmpty()) {
-            std::ignore = m_reserve.write({});
+        if (!state->reservedChanges.isEmpty()) {
+            std::ignore = m_reserve.clear();
         }
         reserveRoom();
         return 0;
     }
-    QJsonObject changes = reservedChanges();
+    QJsonObject changes = state->reservedChanges;
     changes.insert(account, value.isEmpty() ? QJsonValue() : QJsonValue(value));
-    return m_reserve.write(QJsonDocument(changes).toJson(QJsonDocument::Compact)) ? -EIO : 0;
+    const ReservedFile::Record record{.changes = QJsonDocument(changes).toJson(QJsonDocument::Compact),
+                                      .bases = {state->fileDigest}};
+    return m_reserve.write(record) ? -EIO : 0;
 }
 
-std::optional<QJsonObject> FileSecretBackend::readSecrets()
+std::optional<FileSecretBackend::State> FileSecretBackend::readState()
 {
-    QJsonObject secrets;
+    State state;
+    QByteArray content;
     if (QFileInfo::exists(m_file)) {
-        const QJsonDocument document = QJsonDocument::fromJson(Files::read(m_file).value);
-        if (!document.isObject()) {
+        Result<QByteArray> read = Files::read(m_file);
+        const QJsonDocument document = QJsonDocument::fromJson(read.value);
+        if (read.failure || !document.isObject()) {
             return std::nullopt;
         }
-        secrets = document.object();
+        content = std::move(read.value);
+        state.secrets = document.object();
     }
-    const QJsonObject changes = reservedChanges();
-    for (auto change = changes.begin(); change != changes.end(); ++change) {
+    state.fileDigest = ReservedFile::digestOf(content);
+
+    const ReservedFile::Record record = m_reserve.read();
+    if (record.isEmpty()) {
+        return state;
+    }
+    if (!record.appliesTo(state.fileDigest)) {
+        // The file has changed since the record was kept, by us or by hand: it is newer.
+        std::ignore = m_reserve.clear();
+        return state;
+    }
+    state.reservedChanges = QJsonDocument::fromJson(record.changes).object();
+    for (auto change = state.reservedChanges.begin(); change != state.reservedChanges.end(); ++change) {
         if (change->isString()) {
-            secrets.insert(change.key(), *change);
+            state.secrets.insert(change.key(), *change);
         } else {
-            secrets.remove(change.key());
+            state.secrets.remove(change.key());
         }
     }
-    return secrets;
+    return state;
 }
 
-QJsonObject FileSecretBackend::reservedChanges()
+Failure FileSecretBackend::writeFile(const QJsonObject &secrets) const
 {
-    return QJsonDocument::fromJson(m_reserve.read()).object();
+    Files::makePrivateFolder(QFileInfo(m_file).path());
+    return Files::writeAtomically(m_file, QJsonDocument(secrets).toJson(), Files::Access::OwnerOnly);
 }
 
 void FileSecretBackend::reserveRoom()

@@ -8,7 +8,8 @@
 #include <optional>
 
 /// Secrets as one JSON object in an owner-only file, for machines without a Secret Service. A change that the full
-/// disk keeps out of the file goes to room reserved beside it, and into the file with the next change that fits.
+/// disk keeps out of the file goes to room reserved beside it, and into the file as soon as one fits, at the next
+/// start at the latest; a file changed since the change was kept is newer, and wins.
 class FileSecretBackend final : public SecretBackend
 {
 public:
@@ -18,10 +19,17 @@ public:
     int store(const QString &account, const QString &value, Prompt prompt) override;
 
 private:
-    /// The file's secrets with the reserved changes on top.
-    [[nodiscard]] std::optional<QJsonObject> readSecrets();
-    /// Account and value, or null for a removed account.
-    [[nodiscard]] QJsonObject reservedChanges();
+    struct State {
+        /// The file's, with the reserved changes on top.
+        QJsonObject secrets;
+        /// Account and value, or null for a removed account.
+        QJsonObject reservedChanges;
+        QByteArray fileDigest;
+    };
+
+    /// Nothing when the file cannot be read.
+    [[nodiscard]] std::optional<State> readState();
+    [[nodiscard]] Failure writeFile(const QJsonObject &secrets) const;
     void reserveRoom();
 
     const QString m_file;

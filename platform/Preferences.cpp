@@ -39,26 +39,48 @@ QVariantMap decode(const QByteArray &bytes)
     return stream.status() == QDataStream::Ok ? values : QVariantMap();
 }
 
-/// Room for all of a small file's values many times over, since a few of them may have to go in at once.
-qsizetype roomFor(qsizetype fileSize)
+/// Kept for the durable keys: all of them may change at once, and a list among them may grow meanwhile.
+qsizetype roomFor(qsizetype recordSize)
 {
     constexpr qsizetype least = 16 * 1024;
-    return std::max(least, 4 * fileSize);
+    return std::max(least, 2 * recordSize);
 }
 
 } // namespace
 
-Preferences::Preferences(QString file)
+Preferences::Preferences(QString file, QStringList durableKeys)
     : m_file(std::move(file))
     , m_nativeFile(QFile::encodeName(m_file))
+    , m_durableKeys(std::move(durableKeys))
     , m_reserve(m_file + ".reserve")
 {
-    // What the file may not have taken before the last exit.
-    m_reserved = decode(m_reserve.read());
-    m_unsaved = m_reserved;
-    if (!m_unsaved.isEmpty()) {
-        m_writer.wake();
+    recover();
+}
+
+void Preferences::recover()
+{
+    const std::scoped_lock lock(m_reserveMutex, m_valuesMutex);
+    const ReservedFile::Record record = m_reserve.read();
+    if (record.isEmpty()) {
+        return;
     }
+    if (!refresh()) {
+        // Nothing can be told of a file that cannot be read, and it is never written over.
+        return;
+    }
+    if (!record.appliesTo(m_digest)) {
+        // The file has changed since the record was kept, by us or by hand: it is newer.
+        std::ignore = m_reserve.clear();
+        return;
+    }
+    // What the file may not have taken before the last exit, moved into it as soon as it can be.
+    m_reserved = decode(record.changes);
+    if (m_reserved.isEmpty()) {
+        std::ignore = m_reserve.clear();
+        return;
+    }
+    m_unsaved = m_reserved;
+    m_writer.wake();
 }
 
 QVariant Preferences::value(const QString &key) const
@@ -103,20 +125,42 @@ void Preferences::apply(const QString &key, const QVariant &value)
 
 bool Preferences::applyDurably(const QString &key, const QVariant &value)
 {
-    const std::scoped_lock lock(m_reserveMutex);
-    apply(key, value);
-    QVariantMap reserved = m_reserved;
-    reserved.insert(key, value);
-    const QByteArray record = encode(reserved);
-    if (m_reserve.capacity() < record.size()) {
-        reserve(record.size());
-    }
-    if (const Failure failure = m_reserve.write(record)) {
+    {
+        const std::scoped_lock lock(m_reserveMutex);
+        apply(key, value);
+        QVariantMap reserved = m_reserved;
+        reserved.insert(key, value);
+        ReservedFile::Record record{.changes = encode(reserved)};
+        {
+            const std::scoped_lock valuesLock(m_valuesMutex);
+            if (refresh()) {
+                record.bases = {m_digest};
+            }
+        }
+        Failure failure;
+        if (record.bases.isEmpty()) {
+            // Over a file that cannot be read, a record would never apply.
+            failure = "It cannot be read";
+        } else if (const qsizetype size = ReservedFile::recordSize(record); m_reserve.capacity() < size) {
+            failure = reserveRoom(size);
+        }
+        if (!failure) {
+            failure = m_reserve.write(record);
+        }
+        if (!failure) {
+            m_reserved = reserved;
+            return true;
+        }
         Log::line("[VYR Base] ⚠️ Could not keep '" + key + "' safe from a full disk: " + *failure);
-        return false;
     }
-    m_reserved = reserved;
-    return true;
+    // Without the room, the file itself may still take it.
+    return flush();
+}
+
+bool Preferences::isSaved(const QString &key) const
+{
+    const std::scoped_lock lock(m_valuesMutex);
+    return !m_unsaved.contains(key);
 }
 
 bool Preferences::flush()
@@ -151,11 +195,10 @@ bool Preferences::remove(const QString &key)
 
 bool Preferences::ensureFileExists()
 {
-    const std::scoped_lock lock(m_writeMutex);
-    const bool exists = QFileInfo::exists(m_file) || !replaceFile({});
+    const std::scoped_lock lock(m_writeMutex, m_reserveMutex);
+    const bool exists = QFileInfo::exists(m_file) || !replaceFile(IniFile::format({}));
     if (exists) {
-        const std::scoped_lock reserveLock(m_reserveMutex);
-        reserve(roomFor(QFileInfo(m_file).size()));
+        std::ignore = reserveRoom();
     }
     return exists;
 }
@@ -174,12 +217,24 @@ bool Preferences::refresh() const
     if (revision == m_revision) {
         return true;
     }
-    std::optional<QVariantMap> values = IniFile::read(m_file);
-    if (values) {
+    // The digest is of the content that was read: an edit made meanwhile starts the reading again.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const Result<QByteArray> before = Files::read(m_file);
+        const bool isMissing = before.failure && !QFileInfo::exists(m_file);
+        std::optional<QVariantMap> values = IniFile::read(m_file);
+        if (!values || (before.failure && !isMissing)) {
+            return false;
+        }
+        if (!isMissing && Files::read(m_file).value != before.value) {
+            continue;
+        }
         m_stored = std::move(*values);
+        m_digest = ReservedFile::digestOf(before.value);
         m_revision = revision;
+        return true;
     }
-    return values.has_value();
+    return false;
 }
 
 std::optional<QVariant> Preferences::find(const QString &key) const
@@ -195,7 +250,9 @@ std::optional<QVariant> Preferences::find(const QString &key) const
 
 bool Preferences::write(const QVariantMap &changes)
 {
-    const std::scoped_lock writeLock(m_writeMutex);
+    // The room's lock is held from what is taken to the rename: a durable change made meanwhile would be in neither
+    // the new file nor a record that applies to it.
+    const std::scoped_lock writeLock(m_writeMutex, m_reserveMutex);
     std::unique_lock lock(m_valuesMutex);
     const QVariantMap applied = m_unsaved;
     if (applied.isEmpty() && changes.isEmpty()) {
@@ -206,7 +263,8 @@ bool Preferences::write(const QVariantMap &changes)
     lock.unlock();
 
     // A file that cannot be read still holds the other preferences; it is never written over.
-    const Failure failure = isReadable ? replaceFile(values) : Failure("It cannot be read");
+    const QByteArray content = IniFile::format(values);
+    const Failure failure = isReadable ? replaceFile(content) : Failure("It cannot be read");
     const bool isRepeat = std::exchange(m_lastWriteFailed, failure.has_value()) && changes.isEmpty();
     if (failure) {
         if (!isRepeat) {
@@ -217,40 +275,47 @@ bool Preferences::write(const QVariantMap &changes)
 
     lock.lock();
     m_stored = values;
+    m_digest = ReservedFile::digestOf(content);
     m_revision = currentRevision();
     m_unsaved.removeIf(
         [&](QVariantMap::iterator entry) { return applied.contains(entry.key()) && applied[entry.key()] == *entry; });
     lock.unlock();
-    settleReserve(QFileInfo(m_file).size());
+
+    // The file holds all that the room held, or something newer, and the record no longer applies to it.
+    if (!std::exchange(m_reserved, {}).isEmpty()) {
+        std::ignore = m_reserve.clear();
+    }
+    std::ignore = reserveRoom();
     return true;
 }
 
-void Preferences::settleReserve(qsizetype fileSize)
+Failure Preferences::reserveRoom(qsizetype recordSize)
 {
-    const std::scoped_lock reserveLock(m_reserveMutex);
-    std::unique_lock lock(m_valuesMutex);
-    // A value still unsaved is newer than the file's, and may be the one reserved.
-    QVariantMap reserved = m_reserved;
-    reserved.removeIf([&](QVariantMap::iterator entry) { return !m_unsaved.contains(entry.key()); });
-    lock.unlock();
-    if (reserved != m_reserved && !m_reserve.write(encode(reserved))) {
-        m_reserved = reserved;
+    if (m_durableKeys.isEmpty() && recordSize == 0) {
+        return std::nullopt;
     }
-    reserve(roomFor(fileSize));
+    QVariantMap durable;
+    {
+        const std::scoped_lock lock(m_valuesMutex);
+        for (const QString &key : m_durableKeys) {
+            if (const auto unsaved = m_unsaved.constFind(key); unsaved != m_unsaved.cend()) {
+                durable.insert(key, *unsaved);
+            } else if (const auto stored = m_stored.constFind(key); stored != m_stored.cend()) {
+                durable.insert(key, *stored);
+            }
+        }
+    }
+    durable.insert(m_reserved);
+    const qsizetype size = std::max(
+        recordSize, ReservedFile::recordSize({.changes = encode(durable), .bases = {ReservedFile::digestOf({})}}));
+    Files::makePrivateFolder(QFileInfo(m_file).path());
+    return m_reserve.reserve(roomFor(size));
 }
 
-void Preferences::reserve(qsizetype size)
-{
-    if (m_reserve.capacity() < size) {
-        Files::makePrivateFolder(QFileInfo(m_file).path());
-        m_reserve.reserve(std::max(size, roomFor(QFileInfo(m_file).size())));
-    }
-}
-
-Failure Preferences::replaceFile(const QVariantMap &values) const
+Failure Preferences::replaceFile(const QByteArray &content) const
 {
     if (!QFileInfo::exists(m_file)) {
         Files::makePrivateFolder(QFileInfo(m_file).path());
     }
-    return Files::writeAtomically(m_file, IniFile::format(values), Files::Access::OwnerOnly);
+    return Files::writeAtomically(m_file, content, Files::Access::OwnerOnly);
 }

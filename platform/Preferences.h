@@ -15,11 +15,13 @@
 /// The user's preferences in an owner-only INI file; callable from any thread.
 /// A read sees an edit that was made to the file from outside, and a write that fails leaves the file as it was.
 /// Beside the file lies room reserved for the changes that must not be lost, also on a full disk: they are kept
-/// there until the file holds them, and read from there at the next start.
+/// there until the file holds them, and at the next start they are moved into the file, unless it has changed since
+/// they were kept: then the file is newer, and wins.
 class Preferences
 {
 public:
-    explicit Preferences(QString file);
+    /// `durableKeys` are those that applyDurably() will be given, for which room is kept.
+    explicit Preferences(QString file, QStringList durableKeys = {});
 
     /// Invalid when the key is not set.
     [[nodiscard]] QVariant value(const QString &key) const;
@@ -35,6 +37,8 @@ public:
     /// The same, and on the disk before it returns, in the reserved room if need be. Answers false when even that
     /// failed, as when the room could not be taken before the disk was full.
     bool applyDurably(const QString &key, const QVariant &value);
+    /// Whether the file holds what was last applied to the key.
+    [[nodiscard]] bool isSaved(const QString &key) const;
     /// Waits for the disk, and answers whether all that was applied is on it.
     bool flush();
     /// The last flush(), at exit.
@@ -57,35 +61,40 @@ private:
     };
 
     [[nodiscard]] Revision currentRevision() const;
-    /// Brings `m_stored` up to date, if the file can be read. Needs `m_valuesMutex`.
+    /// Brings `m_stored` and `m_digest` up to date, if the file can be read. Needs `m_valuesMutex`.
     bool refresh() const;
     [[nodiscard]] std::optional<QVariant> find(const QString &key) const;
     /// Writes what was applied, and `changes` on top of it.
     bool write(const QVariantMap &changes);
-    [[nodiscard]] Failure replaceFile(const QVariantMap &values) const;
-    /// After the file has been written: what it holds now leaves the reserved room, which grows with the file.
-    void settleReserve(qsizetype fileSize);
+    [[nodiscard]] Failure replaceFile(const QByteArray &content) const;
+    /// At start: the changes kept for the file as it is now are applied, and the others dropped.
+    void recover();
+    /// Room for a record of every durable key as the values are now, and for one of `recordSize` bytes.
     /// Needs `m_reserveMutex`.
-    void reserve(qsizetype size);
+    Failure reserveRoom(qsizetype recordSize = 0);
 
     const QString m_file;
     const QByteArray m_nativeFile;
+    const QStringList m_durableKeys;
 
-    // Two locks, so that requests go on reading while a write waits for the disk.
+    // Taken in the order of their declaration, each only when the one before it is held or not needed, so that
+    // requests go on reading while a write waits for the disk, and a write never falls between a durable change and
+    // the record that keeps it.
     std::mutex m_writeMutex;
     bool m_lastWriteFailed = false;
+
+    std::mutex m_reserveMutex;
+    ReservedFile m_reserve;
+    /// The changes that the reserved room holds, over the states of the file that it names.
+    QVariantMap m_reserved;
 
     mutable std::mutex m_valuesMutex;
     mutable std::optional<Revision> m_revision;
     mutable QVariantMap m_stored;
+    /// Of the file as `m_stored` was read from it or written to it; empty while it cannot be read.
+    mutable QByteArray m_digest;
     /// Applied and not yet on disk.
     QVariantMap m_unsaved;
-
-    /// Taken after `m_valuesMutex`, if at all.
-    std::mutex m_reserveMutex;
-    ReservedFile m_reserve;
-    /// What the reserved room holds.
-    QVariantMap m_reserved;
 
     RetryingWorker m_writer{[this] { return flush(); }};
 };

@@ -3,36 +3,58 @@
 #include "platform/Files.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
-/// Room taken on the disk ahead of need, for a small record that must reach the disk even when it is full: the file
-/// keeps its size and its blocks, and each record overwrites one of its two halves in place and waits for the disk.
-/// A record cut short by a crash spoils only its own half, so the one before it is read instead.
+/// Room taken on the disk ahead of need, for the changes to a file that must reach the disk even when that file
+/// cannot be written, as on a full disk: the room keeps its size and its blocks, and each record overwrites one of
+/// its two halves in place and waits for the disk. A record cut short by a crash spoils only its own half, so the one
+/// before it is read instead.
+/// A record names the states of the file that its changes were made over, so that a file that has changed since, by
+/// us or by hand, is newer than the record and wins over it.
 /// Not for file systems that copy on write, where an overwrite needs new blocks too. Not thread-safe.
 class ReservedFile
 {
 public:
+    struct Record {
+        QByteArray changes;
+        /// The digests of the file's states that the changes stand over.
+        QList<QByteArray> bases;
+        /// Kept by an earlier version, which named no state: its changes stand over any.
+        bool isUnbased = false;
+
+        [[nodiscard]] bool appliesTo(const QByteArray &fileDigest) const;
+        [[nodiscard]] bool isEmpty() const { return changes.isEmpty(); }
+    };
+
+    /// What tells one state of a file from another: the digest of its content, a missing file being empty.
+    [[nodiscard]] static QByteArray digestOf(QByteArrayView content);
+
     explicit ReservedFile(QString path);
 
-    /// Takes room for records of `size` bytes, keeping the last record. Needs free space, so it is done while there is
-    /// some; it does nothing when the room is there already.
+    /// Takes room for records of `size` bytes (as recordSize() counts them), keeping the last record, and gives back
+    /// room that is far more than that. Needs free space, so it is done while there is some; it does nothing when
+    /// the room is right already.
     Failure reserve(qsizetype size);
-    /// The bytes that a record may have. 0 when nothing is reserved.
-    [[nodiscard]] qsizetype capacity();
+    /// The bytes that a record may take. 0 when nothing is reserved.
+    [[nodiscard]] qsizetype capacity() const;
+    [[nodiscard]] static qsizetype recordSize(const Record &record);
 
-    /// The last record written whole; empty when there is none.
-    [[nodiscard]] QByteArray read();
+    /// The last record written whole; an empty one when there is none. Gives the room back to its owner alone.
+    [[nodiscard]] Record read();
     /// On the disk when it returns. Fails when it does not fit.
-    Failure write(const QByteArray &record);
+    Failure write(const Record &record);
+    Failure clear() { return write({}); }
 
 private:
     struct Slot {
+        int half = -1;
         quint64 sequence = 0;
-        QByteArray record;
+        Record record;
     };
 
-    /// The newest whole record, and which half holds it; -1 for none.
-    std::pair<int, Slot> newest();
+    /// The newest whole record; `half` is -1 when there is none.
+    [[nodiscard]] Slot newest(int file, qsizetype slotSize) const;
 
     const QString m_path;
 };

@@ -152,7 +152,7 @@ TEST(Preferences, ADurableChangeOutlastsAFullDiskAndIsMovedIntoTheFileOnceThereI
         GTEST_SKIP() << "Needs a mount namespace";
     }
     const QString file = inHome("disk/app.conf");
-    auto preferences = std::make_unique<Preferences>(file);
+    auto preferences = std::make_unique<Preferences>(file, QStringList{"level", "devices"});
     ASSERT_TRUE(preferences->ensureFileExists());
     preferences->set("level", 5);
     preferences->set("devices", QByteArray(R"([{"id":"A"},{"id":"B"}])"));
@@ -179,37 +179,160 @@ TEST(Preferences, ADurableChangeOutlastsAFullDiskAndIsMovedIntoTheFileOnceThereI
     EXPECT_EQ(Preferences(file).integer("level"), 3);
 }
 
+TEST(Preferences, AKeptChangeGivesWayToAFileThatChangedSince)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    const QString reserve = file + ".reserve";
+    // What happens to the file after the lowering to 2 was kept beside it, before the next start.
+    const struct {
+        const char *change;
+        std::function<void()> makeChange;
+        int levelAtStart;
+    } cases[] = {
+        {"none", [] {}, 2},
+        {"a hand edit", [&] { writeFile(file, "[General]\nlevel=0\n"); }, 0},
+        {"another hand edit", [&] { writeFile(file, "[General]\nlevel=4\n"); }, 4},
+        {"a removal", [&] { QFile::remove(file); }, 0},
+    };
+    for (const auto &[change, makeChange, levelAtStart] : cases) {
+        SCOPED_TRACE(change);
+        QFile::remove(reserve);
+        auto preferences = std::make_unique<Preferences>(file, QStringList{"level"});
+        ASSERT_TRUE(preferences->set("level", 5));
+        ASSERT_TRUE(preferences->ensureFileExists());
+        disk.fill();
+        EXPECT_TRUE(preferences->applyDurably("level", 2));
+        preferences->close();
+        preferences.reset();
+
+        disk.makeRoom();
+        makeChange();
+        preferences = std::make_unique<Preferences>(file, QStringList{"level"});
+        EXPECT_EQ(preferences->integer("level"), levelAtStart);
+        EXPECT_TRUE(waitUntil([&] { return ReservedFile(reserve).read().isEmpty(); }));
+        EXPECT_EQ(Preferences(file).integer("level"), levelAtStart);
+    }
+}
+
+TEST(Preferences, AKeptChangeNeverStandsOverTheNewerFileThatTookIt)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    const QString reserve = file + ".reserve";
+    auto preferences = std::make_unique<Preferences>(file, QStringList{"level"});
+    ASSERT_TRUE(preferences->set("level", 5));
+    ASSERT_TRUE(preferences->ensureFileExists());
+    disk.fill();
+    EXPECT_TRUE(preferences->applyDurably("level", 1));
+    const QByteArray keptForLevel5 = readFile(reserve);
+    disk.makeRoom();
+    EXPECT_TRUE(preferences->flush());
+    EXPECT_TRUE(preferences->applyDurably("level", 3));
+    preferences->close();
+    preferences.reset();
+
+    // As a kill leaves it between a replacement of the file and the clearing of the room.
+    QFile::remove(reserve);
+    writeFile(reserve, keptForLevel5);
+    EXPECT_EQ(Preferences(file).integer("level"), 3);
+    EXPECT_TRUE(readFile(file).contains("level=3"));
+}
+
+TEST(Preferences, ADurableChangeThatCannotBeKeptSaysSo)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    ASSERT_TRUE(Preferences(file).set("level", 5));
+    // Full before any room could be taken.
+    disk.fill();
+    Preferences preferences(file, QStringList{"level"});
+    EXPECT_FALSE(preferences.ensureFileExists() && QFileInfo::exists(file + ".reserve"));
+    EXPECT_FALSE(preferences.applyDurably("level", 0));
+    EXPECT_EQ(preferences.integer("level"), 0);
+    EXPECT_FALSE(preferences.isSaved("level"));
+    EXPECT_EQ(logLines("Could not keep 'level' safe").size(), 1);
+
+    // With room but without the reserved room, the file itself takes it.
+    disk.makeRoom();
+    EXPECT_TRUE(waitUntil([&] { return preferences.isSaved("level"); }));
+    writeFile(inHome("notes.txt"), "the user's");
+    QFile::remove(file + ".reserve");
+    ASSERT_TRUE(QFile::link(inHome("notes.txt"), file + ".reserve"));
+    EXPECT_TRUE(preferences.applyDurably("level", 1));
+    EXPECT_TRUE(preferences.isSaved("level"));
+    EXPECT_TRUE(readFile(file).contains("level=1"));
+    EXPECT_EQ(readFile(inHome("notes.txt")), "the user's");
+}
+
 TEST(ReservedFile, AWriteCutShortLeavesTheRecordBeforeIt)
 {
+    const auto record = [](const QByteArray &changes) {
+        return ReservedFile::Record{.changes = changes, .bases = {ReservedFile::digestOf("a state")}};
+    };
     const QString path = inHome("reserved");
     ReservedFile reserved(path);
-    EXPECT_EQ(reserved.read(), "");
-    EXPECT_TRUE(reserved.write("no room yet"));
+    EXPECT_TRUE(reserved.read().isEmpty());
+    EXPECT_TRUE(reserved.write(record("no room yet")));
     ASSERT_EQ(reserved.reserve(100), std::nullopt);
     EXPECT_GE(reserved.capacity(), 100);
     const auto size = QFileInfo(path).size();
-    EXPECT_EQ(reserved.write("first"), std::nullopt);
-    EXPECT_EQ(reserved.write("second"), std::nullopt);
-    EXPECT_EQ(reserved.read(), "second");
-    EXPECT_TRUE(reserved.write(QByteArray(reserved.capacity() + 1, 'x')));
+    EXPECT_EQ(reserved.write(record("first")), std::nullopt);
+    EXPECT_EQ(reserved.write(record("second")), std::nullopt);
+    EXPECT_EQ(reserved.read().changes, "second");
+    EXPECT_TRUE(reserved.read().appliesTo(ReservedFile::digestOf("a state")));
+    EXPECT_FALSE(reserved.read().appliesTo(ReservedFile::digestOf("another state")));
+    EXPECT_TRUE(reserved.write(record(QByteArray(reserved.capacity(), 'x'))));
     EXPECT_EQ(QFileInfo(path).size(), size);
 
     // "second" went to the first half; a third record cut short in the second half leaves it standing.
-    EXPECT_EQ(reserved.write("third"), std::nullopt);
+    EXPECT_EQ(reserved.write(record("third")), std::nullopt);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     file.seek(size / 2 + 64);
     file.write("garbled");
     file.close();
-    EXPECT_EQ(reserved.read(), "second");
-    EXPECT_EQ(reserved.write("fourth"), std::nullopt);
-    EXPECT_EQ(reserved.read(), "fourth");
+    EXPECT_EQ(reserved.read().changes, "second");
+    EXPECT_EQ(reserved.write(record("fourth")), std::nullopt);
+    EXPECT_EQ(reserved.read().changes, "fourth");
 
-    ASSERT_EQ(reserved.reserve(10'000), std::nullopt);
-    EXPECT_EQ(reserved.read(), "fourth");
+    // The room follows what a record needs, both ways, and keeps the last one.
+    ASSERT_EQ(reserved.reserve(1'000'000), std::nullopt);
+    EXPECT_EQ(reserved.read().changes, "fourth");
+    ASSERT_EQ(reserved.reserve(100), std::nullopt);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_EQ(reserved.read().changes, "fourth");
 }
 
-TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideIt)
+TEST(ReservedFile, IsNeverWrittenThroughALinkAndIsTheOwnersAlone)
+{
+    writeFile(inHome("notes.txt"), "the user's");
+    ASSERT_TRUE(QFile::link(inHome("notes.txt"), inHome("linked.reserve")));
+    ReservedFile linked(inHome("linked.reserve"));
+    EXPECT_TRUE(linked.reserve(100));
+    EXPECT_TRUE(linked.write({.changes = "level=0"}));
+    EXPECT_TRUE(linked.read().isEmpty());
+    EXPECT_EQ(readFile(inHome("notes.txt")), "the user's");
+    EXPECT_TRUE(QFileInfo(inHome("linked.reserve")).isSymLink());
+
+    ReservedFile reserved(inHome("reserved"));
+    ASSERT_EQ(reserved.reserve(100), std::nullopt);
+    ASSERT_EQ(reserved.write({.changes = "secret"}), std::nullopt);
+    QFile::setPermissions(inHome("reserved"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    EXPECT_EQ(reserved.read().changes, "secret");
+    EXPECT_EQ(permissionsOf(inHome("reserved")), 0600U);
+}
+
+TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideItUntilTheFileTakesIt)
 {
     const SmallDisk disk(inHome("disk"));
     if (!disk.isMounted()) {
@@ -224,13 +347,24 @@ TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideIt)
     disk.fill();
     EXPECT_EQ(backend->store("server.token", "new", never) + backend->store("device.A", "", never), 0);
     EXPECT_EQ(readFile(file), before);
+    const QByteArray keptOverOld = readFile(file + ".reserve");
     backend = std::make_unique<FileSecretBackend>(file);
     EXPECT_EQ(backend->read(never).values, (QMap<QString, QString>{{"server.token", "new"}}));
+    EXPECT_EQ(readFile(file), before);
 
+    // The next reading moves them into the file, and the room's loss brings back no revoked secret.
     disk.makeRoom();
-    EXPECT_EQ(backend->store("apikey.X", "x", never), 0);
-    EXPECT_EQ(Json::parse(readFile(file)), json("{'server.token':'new','apikey.X':'x'}"));
-    EXPECT_EQ(FileSecretBackend(file).read(never).values.size(), 2);
+    backend = std::make_unique<FileSecretBackend>(file);
+    EXPECT_EQ(backend->read(never).values, (QMap<QString, QString>{{"server.token", "new"}}));
+    EXPECT_EQ(Json::parse(readFile(file)), json("{'server.token':'new'}"));
+    QFile::remove(file + ".reserve");
+    EXPECT_EQ(FileSecretBackend(file).read(never).values, (QMap<QString, QString>{{"server.token", "new"}}));
+
+    // A record older than the file, as a kill between the two leaves it, does not stand over the file.
+    EXPECT_EQ(FileSecretBackend(file).store("server.token", "newer", never), 0);
+    writeFile(file + ".reserve", keptOverOld);
+    EXPECT_EQ(FileSecretBackend(file).read(never).values, (QMap<QString, QString>{{"server.token", "newer"}}));
+    EXPECT_EQ(Json::parse(readFile(file)), json("{'server.token':'newer'}"));
 }
 
 TEST(FileSecretBackend, StoresOwnerOnlyAndNeverWritesOverAnUnreadableFile)
