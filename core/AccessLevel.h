@@ -22,3 +22,6 @@ inline constexpr std::array allAccessLevels{AccessLevel::off,        AccessLevel
 
 /// The number with the short name, as in "2 (READ)".
 [[nodiscard]] QString numberAndName(AccessLevel level);
+
+/// Said where the level was changed when the change could not be saved, as on a disk that was full from the start.
+inline constexpr auto unkeptLevelNotice = "Not saved: this level holds only until VYR Base quits";

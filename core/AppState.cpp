@@ -9,6 +9,8 @@
 namespace {
 
 constexpr double bytesPerGiB = 1 << 30;
+/// As often as the preferences try to write again.
+constexpr auto levelSaveCheckInterval = std::chrono::seconds(2);
 
 } // namespace
 
@@ -41,6 +43,14 @@ AppState::AppState(QObject *parent)
          {&AppState::accessLevelChanged, &AppState::serverRunningChanged, &AppState::connectedClientsChanged}) {
         connect(this, signal, this, &AppState::statusChanged);
     }
+
+    m_levelSaveCheck.setInterval(levelSaveCheckInterval);
+    connect(&m_levelSaveCheck, &QTimer::timeout, this, [this] {
+        if (AppConfig::defaults().isSaved(PreferenceKey::accessLevel)) {
+            m_levelSaveCheck.stop();
+            assign(m_accessLevelNotice, QString(), &AppState::accessLevelNoticeChanged);
+        }
+    });
 
     m_batchTimer.setSingleShot(true);
     connect(&m_batchTimer, &QTimer::timeout, this, &AppState::takePosted);
@@ -79,8 +89,14 @@ QString AppState::statusSummary() const
 void AppState::setAccessLevel(AccessLevel value)
 {
     assign(m_accessLevel, value, &AppState::accessLevelChanged);
-    // A lowered level is a revocation: it must outlast a kill and a full disk.
-    AppConfig::defaults().applyDurably(PreferenceKey::accessLevel, rawValue(m_accessLevel));
+    // A lowered level is a revocation: it must outlast a kill and a full disk, or the user must know that it does not.
+    const bool isKept = AppConfig::defaults().applyDurably(PreferenceKey::accessLevel, rawValue(m_accessLevel));
+    if (isKept) {
+        m_levelSaveCheck.stop();
+    } else {
+        m_levelSaveCheck.start();
+    }
+    assign(m_accessLevelNotice, isKept ? QString() : unkeptLevelNotice, &AppState::accessLevelNoticeChanged);
 }
 
 void AppState::setSystemPromptEnabled(bool value)

@@ -29,6 +29,7 @@ class AppState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(AccessLevel accessLevel READ accessLevel WRITE setAccessLevel NOTIFY accessLevelChanged FINAL)
+    Q_PROPERTY(QString accessLevelNotice READ accessLevelNotice NOTIFY accessLevelNoticeChanged FINAL)
     Q_PROPERTY(bool serverRunning READ serverRunning WRITE setServerRunning NOTIFY serverRunningChanged FINAL)
     Q_PROPERTY(quint16 serverPort READ serverPort WRITE setServerPort NOTIFY serverPortChanged FINAL)
     Q_PROPERTY(QString serverError READ serverError WRITE setServerError NOTIFY serverErrorChanged FINAL)
@@ -75,6 +76,8 @@ public:
     explicit AppState(QObject *parent = nullptr);
 
     [[nodiscard]] AccessLevel accessLevel() const { return m_accessLevel; }
+    /// What the user must know of the level: empty, or that it holds only for this run, since it could not be saved.
+    [[nodiscard]] QString accessLevelNotice() const { return m_accessLevelNotice; }
     [[nodiscard]] bool serverRunning() const { return m_serverRunning; }
     [[nodiscard]] quint16 serverPort() const { return m_serverPort; }
     /// Empty when there is none.
@@ -188,6 +191,7 @@ public:
 
 Q_SIGNALS:
     void accessLevelChanged();
+    void accessLevelNoticeChanged();
     void serverRunningChanged();
     void serverPortChanged();
     void serverErrorChanged();
@@ -238,6 +242,9 @@ private:
     void record(const Activity &activity);
 
     AccessLevel m_accessLevel;
+    QString m_accessLevelNotice;
+    /// While the level is not saved: looks again for the write that saves it.
+    QTimer m_levelSaveCheck;
     bool m_serverRunning = false;
     quint16 m_serverPort;
     QString m_serverError;

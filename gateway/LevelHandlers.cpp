@@ -16,17 +16,23 @@ QCoro::Task<HTTPResponse> handleSetLevel(ClientRequest request)
         co_return HTTPResponse::badRequest("Missing or invalid 'level' (0-5)");
     }
     // Compared and set in one step, so that a client can never undo what the user has just lowered.
-    const AccessLevel previous = co_await withState(request.appState, [&](AppState &state) {
+    const auto [previous, notice] = co_await withState(request.appState, [&](AppState &state) {
         const AccessLevel current = state.accessLevel();
-        if (*requested <= current) {
-            state.setAccessLevel(*requested);
+        if (*requested > current) {
+            return std::pair{current, QString()};
         }
-        return current;
+        state.setAccessLevel(*requested);
+        return std::pair{current, state.accessLevelNotice()};
     });
     if (*requested > previous) {
         co_return co_await refuseForLevel(*requested, previous, request);
     }
     recordGrant(request, AccessLevel::chatOnly, "Level → " + numberAndName(*requested));
     TelegramBridge::shared().notify("Access level changed to " + numberAndName(*requested));
-    co_return HTTPResponse::json({{"status", "ok"}, {"level", rawValue(*requested)}, {"name", shortName(*requested)}});
+    QJsonObject answer{{"status", "ok"}, {"level", rawValue(*requested)}, {"name", shortName(*requested)}};
+    // Only then: a client that lowers the level must know that a restart undoes it.
+    if (!notice.isEmpty()) {
+        answer.insert("warning", notice);
+    }
+    co_return HTTPResponse::json(answer);
 }

@@ -77,9 +77,8 @@ private:
     const QByteArray m_nativeFile;
     const QStringList m_durableKeys;
 
-    // Taken in the order of their declaration, each only when the one before it is held or not needed, so that
-    // requests go on reading while a write waits for the disk, and a write never falls between a durable change and
-    // the record that keeps it.
+    // Three locks, always taken in the order in which they are declared here: requests go on reading while a write
+    // waits for the disk, and no write of the file falls between a durable change and the record that keeps it.
     std::mutex m_writeMutex;
     bool m_lastWriteFailed = false;
 

@@ -188,6 +188,47 @@ TEST_F(ApplicationTest, ALevelLoweredOnAFullDiskOutlastsAQuitWhileTheDiskIsStill
     EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=1"));
 }
 
+TEST_F(ApplicationTest, ALevelKeptOnAFullDiskGivesWayToAnEditMadeBeforeTheNextStart)
+{
+    const SmallDisk disk(Paths::configFolder());
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    for (const int edited : {0, 4}) {
+        launch(5);
+        disk.fill();
+        EXPECT_EQ(client.post("/control/level", "{'level':2}").json(), json("{'level':2,'name':'READ','status':'ok'}"));
+        EXPECT_EQ(application->terminate(), 0);
+        disk.makeRoom();
+        QByteArray settings = readFile(Paths::preferencesFile());
+        settings.replace("vyrAccessLevel=5", "vyrAccessLevel=" + QByteArray::number(edited));
+        writeFile(Paths::preferencesFile(), settings);
+
+        launch();
+        EXPECT_EQ(client.get("/level").json()["level"], edited);
+        EXPECT_EQ(application->terminate(), 0);
+        EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=" + QByteArray::number(edited)));
+    }
+}
+
+TEST_F(ApplicationTest, ALevelThatCannotBeKeptTakesEffectAndTheAnswerSaysSo)
+{
+    const SmallDisk disk(Paths::configFolder());
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    AppConfig::defaults().set("vyrAccessLevel", 5);
+    QFile::remove(Paths::preferencesFile() + ".reserve");
+    // Full from the first start on, so that no room can be taken.
+    disk.fill();
+    launch();
+    EXPECT_EQ(client.post("/control/level", "{'level':0}").json(),
+              json("{'level':0,'name':'OFF','status':'ok','warning':'" + QByteArray(unkeptLevelNotice) + "'}"));
+    EXPECT_EQ(client.get("/level").json()["level"], 0);
+    EXPECT_EQ(client.get("/v1/models").status, 403);
+    EXPECT_TRUE(application->waitForOutput("Could not keep 'vyrAccessLevel' safe"));
+}
+
 TEST_F(ApplicationTest, ALevelLoweredIsOnTheDiskBeforeItIsAnswered)
 {
     for (const int lowered : {0, 2, 1}) {

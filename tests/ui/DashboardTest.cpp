@@ -1,6 +1,8 @@
 #include "core/AppConfig.h"
 #include "gateway/PairingManager.h"
+#include "platform/Paths.h"
 #include "tests/support/Program.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/ui/ScreenFixture.h"
 
 #include <QClipboard>
@@ -194,6 +196,32 @@ TEST_F(DashboardTest, TheKillSwitchAndTheSphereCutOffAndReconnect)
     EXPECT_EQ(state.accessLevel(), AccessLevel::readFiles);
     click("Kill switch");
     EXPECT_EQ(state.accessLevel(), AccessLevel::off);
+}
+
+TEST_F(DashboardTest, ALevelThatCannotBeSavedSaysSoWhereItWasChanged)
+{
+    const SmallDisk disk(Paths::configFolder());
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    state.setAccessLevel(AccessLevel::readFiles);
+    ASSERT_TRUE(waitUntil([] { return AppConfig::defaults().isSaved(PreferenceKey::accessLevel); }));
+    // As when the disk was full before any room could be kept for the level.
+    QFile::remove(Paths::preferencesFile() + ".reserve");
+    disk.fill();
+    openDashboard();
+    EXPECT_TRUE(hides(unkeptLevelNotice));
+    click("KILL SWITCH");
+    EXPECT_EQ(state.accessLevel(), AccessLevel::off);
+    EXPECT_TRUE(shows(unkeptLevelNotice));
+    screenshots("home-level-not-saved");
+
+    openPopover();
+    EXPECT_TRUE(shows(unkeptLevelNotice));
+    screenshot("popover-level-not-saved");
+
+    disk.makeRoom();
+    EXPECT_TRUE(hides(unkeptLevelNotice));
 }
 
 TEST_F(DashboardTest, ARegeneratedTokenReplacesTheOldOneEverywhere)

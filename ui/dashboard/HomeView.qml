@@ -16,6 +16,7 @@ ScrollColumn {
     VyrAccessView {
         level: Gateway.level
         serverRunning: AppState.serverRunning
+        notice: AppState.accessLevelNotice
         Layout.topMargin: 8
         Layout.leftMargin: -4
         Layout.rightMargin: -4

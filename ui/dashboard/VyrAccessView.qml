@@ -8,6 +8,8 @@ ColumnLayout {
 
     required property int level
     required property bool serverRunning
+    // Why the level may not outlast a quit; empty while it will.
+    property string notice
     readonly property bool isOff: level === 0
     readonly property var levelHues: [[0, 0, 0.3], [0.35, 0.85, 0.9], [0.52, 0.9, 1], [0.14, 0.9, 1], [0.07, 0.95, 1], [0, 0.9, 1]]
     readonly property color levelColor: Qt.hsva(levelHues[level][0], levelHues[level][1], levelHues[level][2], 1)
@@ -126,6 +128,12 @@ ColumnLayout {
         Layout.leftMargin: 8
         Layout.rightMargin: 8
         onLevelSelected: selected => selected === Gateway.fullAccess ? fullAccessAlert.open() : root.levelChosen(selected)
+    }
+
+    FailureLine {
+        text: root.notice
+        horizontalAlignment: Text.AlignHCenter
+        Layout.fillWidth: true
     }
 
     PlainButton {

@@ -75,6 +75,15 @@ ColumnLayout {
         }
     }
 
+    FailureLine {
+        text: AppState.accessLevelNotice
+        horizontalAlignment: Text.AlignHCenter
+        Layout.fillWidth: true
+        Layout.leftMargin: 14
+        Layout.rightMargin: 14
+        Layout.bottomMargin: 8
+    }
+
     Divider {}
 
     ColumnLayout {
