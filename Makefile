@@ -46,6 +46,7 @@ bench: test-build
 	bench/health $(BUILD)/vyr-base
 	$(BUILD)/bench/chat_bench
 	$(BUILD)/bench/memory_bench
+	$(BUILD)/bench/preferences_bench
 	$(BUILD)/bench/desktop_bench
 
 # qmllint, clang-tidy over the libraries, and the layout of every C++ file.
