@@ -66,8 +66,9 @@ std::optional<ReservedFile::Record> decodePayload(QByteArrayView payload)
 
 QByteArray encodeSlot(quint64 sequence, const ReservedFile::Record &record)
 {
-    const QByteArray payload = encodePayload(record);
-    QByteArray slot = magic.toByteArray().leftJustified(magicSize, '\0');
+    // An earlier version's record keeps its form when it is moved, and so still stands over any state.
+    const QByteArray payload = record.isUnbased ? record.changes : encodePayload(record);
+    QByteArray slot = (record.isUnbased ? unbasedMagic : magic).toByteArray().leftJustified(magicSize, '\0');
     slot += number(sequence, 8) + number(quint64(payload.size()), 8);
     return slot + sha256(slot + payload) + payload;
 }
@@ -173,7 +174,7 @@ qsizetype ReservedFile::capacity() const
 
 qsizetype ReservedFile::recordSize(const Record &record)
 {
-    return encodePayload(record).size();
+    return record.isUnbased ? record.changes.size() : encodePayload(record).size();
 }
 
 Failure ReservedFile::reserve(qsizetype size)

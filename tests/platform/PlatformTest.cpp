@@ -7,8 +7,11 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/Testing.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -272,6 +275,30 @@ TEST(Preferences, ADurableChangeThatCannotBeKeptSaysSo)
     EXPECT_TRUE(preferences.isSaved("level"));
     EXPECT_TRUE(readFile(file).contains("level=1"));
     EXPECT_EQ(readFile(inHome("notes.txt")), "the user's");
+}
+
+TEST(Preferences, TakesWhatAnEarlierVersionKeptAndGivesBackTheRoomItTook)
+{
+    const QString file = inHome("config/app.conf");
+    writeFile(file, "[General]\nlevel=5\n");
+    // The earlier form: one half of 512 KiB, as a large file made it, with a record that names no state of the file.
+    QByteArray changes;
+    QDataStream stream(&changes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << QVariantMap{{"level", 0}};
+    QByteArray slot = QByteArray("VYR-RESERVED-1\n").leftJustified(16, '\0');
+    slot += QByteArray("\x07\0\0\0\0\0\0\0", 8);
+    slot += QByteArray(8, '\0');
+    qToLittleEndian(quint64(changes.size()), slot.data() + 24);
+    slot += QCryptographicHash::hash(slot + changes, QCryptographicHash::Sha256) + changes;
+    writeFile(file + ".reserve", slot.leftJustified(2 * 512 * 1024, '\0'));
+
+    Preferences preferences(file, {"level"});
+    EXPECT_EQ(preferences.integer("level"), 0);
+    ASSERT_TRUE(preferences.ensureFileExists());
+    EXPECT_TRUE(waitUntil([&] { return readFile(file).contains("level=0"); }));
+    EXPECT_TRUE(waitUntil([&] { return ReservedFile(file + ".reserve").read().isEmpty(); }));
+    EXPECT_LT(QFileInfo(file + ".reserve").size(), 100 * 1024);
 }
 
 TEST(ReservedFile, AWriteCutShortLeavesTheRecordBeforeIt)
