@@ -34,8 +34,14 @@ Failure makePrivateFolder(const QString &path);
 /// The same for the entry `name` of an open folder (O_PATH will do), except that a link is refused.
 [[nodiscard]] Failure writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access);
 
-/// Removes what writes cut short by a crash left in the folder and those below it, but not the files of the writes
-/// under way. With anonymous files (O_TMPFILE) only a crash between a write's end and its rename leaves one.
+/// A new name of the kind that writeAtomically() gives its temporary files: a random part and a check value computed
+/// from it, which no name that a person makes up passes.
+[[nodiscard]] QByteArray temporaryName();
+
+/// Removes the temporary files that writes cut short by a crash left in the folder and those below it, and nothing
+/// else: only regular files of ours that carry the mark, and not those of the writes under way. It stays on the
+/// folder's file system and follows no link below it. With anonymous files (O_TMPFILE) only a crash between a write's
+/// end and its rename leaves one.
 void removeLeftovers(const QString &folder);
 
 /// Appends whole lines to an owner-only file, all of them or none.
