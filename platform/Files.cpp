@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Log.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -81,9 +83,18 @@ bool isTemporary(QByteArrayView name)
         && digits.last(checkDigits) == checkValueOf(digits.first(randomDigits));
 }
 
-std::mutex pendingMutex;
 /// The temporary names of the writes under way, which are nobody's leftovers.
-QSet<QByteArray> pendingNames;
+struct PendingNames {
+    std::mutex mutex;
+    QSet<QByteArray> names;
+};
+
+/// Never destroyed: the sweep, which nobody waits for, may still ask while the program exits.
+PendingNames &pendingNames()
+{
+    static auto *const pending = new PendingNames;
+    return *pending;
+}
 
 class Pending
 {
@@ -91,13 +102,15 @@ public:
     explicit Pending(QByteArray name)
         : m_name(std::move(name))
     {
-        const std::scoped_lock lock(pendingMutex);
-        pendingNames.insert(m_name);
+        PendingNames &pending = pendingNames();
+        const std::scoped_lock lock(pending.mutex);
+        pending.names.insert(m_name);
     }
     ~Pending()
     {
-        const std::scoped_lock lock(pendingMutex);
-        pendingNames.remove(m_name);
+        PendingNames &pending = pendingNames();
+        const std::scoped_lock lock(pending.mutex);
+        pending.names.remove(m_name);
     }
     Q_DISABLE_COPY_MOVE(Pending)
 
@@ -107,15 +120,16 @@ private:
 
 bool isPending(const QByteArray &name)
 {
-    const std::scoped_lock lock(pendingMutex);
-    return pendingNames.contains(name);
+    PendingNames &pending = pendingNames();
+    const std::scoped_lock lock(pending.mutex);
+    return pending.names.contains(name);
 }
 
 struct CloseFolder {
     void operator()(DIR *folder) const { ::closedir(folder); }
 };
 
-/// One walk below a folder.
+/// One walk below a folder. It uses nothing that the program's exit destroys.
 class Sweep
 {
 public:
@@ -287,6 +301,18 @@ QByteArray Files::temporaryName()
 void Files::removeLeftovers(const QString &folder)
 {
     removeLeftoversIn(QFile::encodeName(folder));
+}
+
+void Files::startRemovingLeftovers(const QStringList &folders)
+{
+    std::vector<QByteArray> paths;
+    std::ranges::transform(folders, std::back_inserter(paths), QFile::encodeName);
+    // Not on the thread pool, which the exit waits for.
+    try {
+        std::thread([paths = std::move(paths)] { std::ranges::for_each(paths, removeLeftoversIn); }).detach();
+    } catch (const std::system_error &error) {
+        Log::line("[VYR Base] Could not look for what cut writes left: " + QString::fromLocal8Bit(error.what()));
+    }
 }
 
 Failure Files::appendLines(const QString &path, QByteArray lines)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,9 @@ Failure makePrivateFolder(const QString &path);
 /// folder's file system and follows no link below it. With anonymous files (O_TMPFILE) only a crash between a write's
 /// end and its rename leaves one.
 void removeLeftovers(const QString &folder);
+/// Runs removeLeftovers() over the folders in turn, on a thread of its own that nobody waits for: a quit is never
+/// held by it, and ends it wherever it is.
+void startRemovingLeftovers(const QStringList &folders);
 
 /// Appends whole lines to an owner-only file, all of them or none.
 /// An unfinished last line, as a crash leaves it, is ended first.
