@@ -44,6 +44,7 @@ fuzz: test-build
 bench: test-build
 	scripts/install-deps bench
 	bench/health $(BUILD)/vyr-base
+	bench/quit $(BUILD)/vyr-base
 	$(BUILD)/bench/chat_bench
 	$(BUILD)/bench/memory_bench
 	$(BUILD)/bench/preferences_bench

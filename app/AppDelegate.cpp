@@ -78,13 +78,13 @@ void watchForLostDisplay()
 }
 
 /// Where a write that was cut short may have left its temporary file.
-void removeLeftovers()
+QStringList foldersOfWrites()
 {
     QStringList folders{Paths::configFolder(), Paths::dataFolder()};
     for (const QString &root : AppConfig::sandboxPaths()) {
         folders.append(Paths::expandTilde(root));
     }
-    std::ranges::for_each(folders, Files::removeLeftovers);
+    return folders;
 }
 
 } // namespace
@@ -145,5 +145,5 @@ QCoro::Task<> AppDelegate::startServices() const
         Log::line("[VYR Base] Gateway running on port " + QString::number(state->serverPort()));
     }
     Log::line("[VYR Base] Access level: " + numberAndName(state->accessLevel()));
-    co_await Async::onPool(&removeLeftovers);
+    Files::startRemovingLeftovers(foldersOfWrites());
 }

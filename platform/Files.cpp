@@ -1,19 +1,25 @@
 #include "platform/Files.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Log.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -57,10 +63,38 @@ bool writeAll(int descriptor, QByteArrayView bytes)
 }
 
 constexpr QByteArrayView temporaryPrefix = ".vyr-";
+// 128 random bits and 32 bits of check value, in hex.
+constexpr qsizetype randomDigits = 32;
+constexpr qsizetype checkDigits = 8;
 
-std::mutex pendingMutex;
+QByteArray checkValueOf(QByteArrayView randomPart)
+{
+    return QCryptographicHash::hash(randomPart, QCryptographicHash::Sha256).toHex().first(checkDigits);
+}
+
+/// Exactly the names that temporaryName() gives.
+bool isTemporary(QByteArrayView name)
+{
+    if (name.size() != temporaryPrefix.size() + randomDigits + checkDigits || !name.startsWith(temporaryPrefix)) {
+        return false;
+    }
+    const QByteArrayView digits = name.sliced(temporaryPrefix.size());
+    return std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })
+        && digits.last(checkDigits) == checkValueOf(digits.first(randomDigits));
+}
+
 /// The temporary names of the writes under way, which are nobody's leftovers.
-QSet<QByteArray> pendingNames;
+struct PendingNames {
+    std::mutex mutex;
+    QSet<QByteArray> names;
+};
+
+/// Never destroyed: the sweep, which nobody waits for, may still ask while the program exits.
+PendingNames &pendingNames()
+{
+    static auto *const pending = new PendingNames;
+    return *pending;
+}
 
 class Pending
 {
@@ -68,13 +102,15 @@ public:
     explicit Pending(QByteArray name)
         : m_name(std::move(name))
     {
-        const std::scoped_lock lock(pendingMutex);
-        pendingNames.insert(m_name);
+        PendingNames &pending = pendingNames();
+        const std::scoped_lock lock(pending.mutex);
+        pending.names.insert(m_name);
     }
     ~Pending()
     {
-        const std::scoped_lock lock(pendingMutex);
-        pendingNames.remove(m_name);
+        PendingNames &pending = pendingNames();
+        const std::scoped_lock lock(pending.mutex);
+        pending.names.remove(m_name);
     }
     Q_DISABLE_COPY_MOVE(Pending)
 
@@ -84,19 +120,89 @@ private:
 
 bool isPending(const QByteArray &name)
 {
-    const std::scoped_lock lock(pendingMutex);
-    return pendingNames.contains(name);
+    PendingNames &pending = pendingNames();
+    const std::scoped_lock lock(pending.mutex);
+    return pending.names.contains(name);
 }
 
-/// Exactly the names that writeAtomically() gives its temporary files.
-bool isLeftover(QByteArrayView name)
+struct CloseFolder {
+    void operator()(DIR *folder) const { ::closedir(folder); }
+};
+
+/// One walk below a folder. It uses nothing that the program's exit destroys.
+class Sweep
 {
-    // 64 random bits in base 36: fewer than 8 digits come once in 200 million times.
-    constexpr qsizetype minDigits = 8;
-    constexpr qsizetype maxDigits = 13;
-    const QByteArrayView digits = name.sliced(std::min(name.size(), temporaryPrefix.size()));
-    return name.startsWith(temporaryPrefix) && digits.size() >= minDigits && digits.size() <= maxDigits
-        && std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+public:
+    /// Takes the descriptor of the folder.
+    void clean(int descriptor)
+    {
+        struct stat folder{};
+        if (::fstat(descriptor, &folder) == 0) {
+            m_device = folder.st_dev;
+            cleanFolder(descriptor, 0);
+        } else {
+            ::close(descriptor);
+        }
+    }
+
+private:
+    // A folder of the user's may hold a great many files; what lies beyond is left alone.
+    static constexpr int maxEntries = 100'000;
+    // Each level holds a descriptor open.
+    static constexpr int maxDepth = 64;
+
+    void cleanFolder(int descriptor, int depth)
+    {
+        const std::unique_ptr<DIR, CloseFolder> folder(::fdopendir(descriptor));
+        if (!folder) {
+            ::close(descriptor);
+            return;
+        }
+        const int parent = ::dirfd(folder.get());
+        while (const dirent *entry = ::readdir(folder.get())) {
+            if (++m_visited > maxEntries) {
+                return;
+            }
+            const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+            struct stat status{};
+            if (isTemporary(name)) {
+                if (!isPending(name) && ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG(status.st_mode) && status.st_uid == m_owner) {
+                    ::unlinkat(parent, name, 0);
+                }
+            } else if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) && depth < maxDepth && name != "."
+                       && name != "..") {
+                // A mount point shows the other file system's device, and is not mounted by looking.
+                if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0
+                    && S_ISDIR(status.st_mode) && status.st_dev == m_device) {
+                    descend(parent, name, status, depth + 1);
+                }
+            }
+        }
+    }
+
+    /// Into the very folder that was looked at, which may have been replaced by a link or a mount meanwhile.
+    void descend(int parent, const QByteArray &name, const struct stat &seen, int depth)
+    {
+        FileDescriptor child(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened{};
+        if (child.isOpen() && ::fstat(child.get(), &opened) == 0 && opened.st_dev == seen.st_dev
+            && opened.st_ino == seen.st_ino) {
+            cleanFolder(child.release(), depth);
+        }
+    }
+
+    const uid_t m_owner = ::geteuid();
+    dev_t m_device{};
+    int m_visited = 0;
+};
+
+void removeLeftoversIn(const QByteArray &folder)
+{
+    const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        Sweep().clean(descriptor);
+    }
 }
 
 } // namespace
@@ -155,8 +261,7 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
 
     const bool keepsMode = replaces && access == Access::Default;
     const mode_t mode = keepsMode || access == Access::OwnerOnly ? 0600 : 0666;
-    const QByteArray temporary =
-        temporaryPrefix.toByteArray() + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const QByteArray temporary = temporaryName();
     const Pending pending(temporary);
     // Without a name until it is complete, so that a write cut short leaves nothing behind.
     // It is given its name through /proc, since AT_EMPTY_PATH needs a capability.
@@ -185,22 +290,28 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
     return std::nullopt;
 }
 
+QByteArray Files::temporaryName()
+{
+    std::array<quint32, randomDigits / 8> random{};
+    QRandomGenerator::system()->fillRange(random.data(), random.size());
+    const QByteArray digits = QByteArray(reinterpret_cast<const char *>(random.data()), sizeof random).toHex();
+    return temporaryPrefix.toByteArray() + digits + checkValueOf(digits);
+}
+
 void Files::removeLeftovers(const QString &folder)
 {
-    namespace fs = std::filesystem;
-    // A folder of the user's may hold a great many files; what lies beyond is left for a later start.
-    constexpr int maxEntries = 100'000;
-    std::error_code error;
-    const auto options = fs::directory_options::skip_permission_denied;
-    fs::recursive_directory_iterator entries(QFile::encodeName(folder).toStdString(), options, error);
-    int visited = 0;
-    for (; !error && entries != fs::recursive_directory_iterator() && ++visited < maxEntries;
-         entries.increment(error)) {
-        const QByteArray name = QByteArray::fromStdString(entries->path().filename().string());
-        if (isLeftover(name) && entries->is_regular_file(error) && !isPending(name)) {
-            fs::remove(entries->path(), error);
-            error.clear();
-        }
+    removeLeftoversIn(QFile::encodeName(folder));
+}
+
+void Files::startRemovingLeftovers(const QStringList &folders)
+{
+    std::vector<QByteArray> paths;
+    std::ranges::transform(folders, std::back_inserter(paths), QFile::encodeName);
+    // Not on the thread pool, which the exit waits for.
+    try {
+        std::thread([paths = std::move(paths)] { std::ranges::for_each(paths, removeLeftoversIn); }).detach();
+    } catch (const std::system_error &error) {
+        Log::line("[VYR Base] Could not look for what cut writes left: " + QString::fromLocal8Bit(error.what()));
     }
 }
 

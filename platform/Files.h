@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,9 +35,18 @@ Failure makePrivateFolder(const QString &path);
 /// The same for the entry `name` of an open folder (O_PATH will do), except that a link is refused.
 [[nodiscard]] Failure writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access);
 
-/// Removes what writes cut short by a crash left in the folder and those below it, but not the files of the writes
-/// under way. With anonymous files (O_TMPFILE) only a crash between a write's end and its rename leaves one.
+/// A new name of the kind that writeAtomically() gives its temporary files: a random part and a check value computed
+/// from it, which no name that a person makes up passes.
+[[nodiscard]] QByteArray temporaryName();
+
+/// Removes the temporary files that writes cut short by a crash left in the folder and those below it, and nothing
+/// else: only regular files of ours that carry the mark, and not those of the writes under way. It stays on the
+/// folder's file system and follows no link below it. With anonymous files (O_TMPFILE) only a crash between a write's
+/// end and its rename leaves one.
 void removeLeftovers(const QString &folder);
+/// Runs removeLeftovers() over the folders in turn, on a thread of its own that nobody waits for: a quit is never
+/// held by it, and ends it wherever it is.
+void startRemovingLeftovers(const QStringList &folders);
 
 /// Appends whole lines to an owner-only file, all of them or none.
 /// An unfinished last line, as a crash leaves it, is ended first.

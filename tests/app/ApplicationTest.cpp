@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "core/AppConfig.h"
 #include "core/AppState.h"
+#include "platform/Files.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceBackend.h"
@@ -242,16 +243,33 @@ TEST_F(ApplicationTest, ALevelLoweredIsOnTheDiskBeforeItIsAnswered)
     }
 }
 
-TEST_F(ApplicationTest, RemovesWhatCutWritesLeftAtTheNextStart)
+TEST_F(ApplicationTest, RemovesWhatCutWritesLeftAtTheNextStartAndNothingElse)
 {
-    const QString documents = QDir::homePath() + "/Documents";
-    writeFile(documents + "/.vyr-2ndlfy3a8k1kq", "a cut write");
-    writeFile(documents + "/.vyr-notes", "the user's");
-    writeFile(Paths::memoryFolder() + "/.vyr-1y2p0ij32e8e7", "a cut write");
+    const QString home = QDir::homePath();
+    const QStringList users{home + "/Documents/.vyr-settings",    home + "/Documents/.vyr-20240101",
+                            home + "/Documents/.vyr-backup2024",  home + "/Documents/sub/deeper/.vyr-projects",
+                            home + "/Desktop/.vyr-2ndlfy3a8k1kq", Paths::configFolder() + "/.vyr-mynotes12"};
+    for (const QString &path : users) {
+        writeFile(path, path.toUtf8());
+    }
+    const QString link = home + "/Documents/.vyr-linkfile1";
+    QFile::link(".vyr-settings", link);
+    // The last folder swept is the last sandbox folder.
+    const QStringList ours{home + "/Documents/" + Files::temporaryName(),
+                           Paths::memoryFolder() + '/' + Files::temporaryName(),
+                           home + "/Downloads/sub/" + Files::temporaryName()};
+    for (const QString &path : ours) {
+        writeFile(path, "a cut write");
+    }
+
     launch();
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(documents + "/.vyr-2ndlfy3a8k1kq"); }));
-    EXPECT_FALSE(QFile::exists(Paths::memoryFolder() + "/.vyr-1y2p0ij32e8e7"));
-    EXPECT_TRUE(QFile::exists(documents + "/.vyr-notes"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::ranges::none_of(ours, [](const QString &path) { return QFileInfo::exists(path); }); }));
+    EXPECT_EQ(application->terminate(), 0);
+    for (const QString &path : users) {
+        EXPECT_EQ(readFile(path), path.toUtf8());
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST(AppDelegate, StoresWhatWasTypedJustBeforeQuitting)

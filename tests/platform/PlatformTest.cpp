@@ -64,6 +64,43 @@ TEST(Files, AReplacedFileKeepsItsModeAndTheLinksToIt)
     EXPECT_EQ(permissionsOf(inHome("dotfiles/script")), 0700U);
 }
 
+TEST(Files, TheSweepRemovesOurTemporariesAndNothingElse)
+{
+    const auto ours = [] { return QString::fromLatin1(Files::temporaryName()); };
+    QString mistyped = ours();
+    mistyped.back() = mistyped.back() == u'0' ? u'1' : u'0';
+    const SmallDisk otherDisk(inHome("Documents/backup"));
+    // Named by a person or by an older version, ours on another file system, ours only as a link or a folder.
+    QStringList kept{".vyr-settings",  ".vyr-20240101",      ".vyr-backup2024", "sub/deeper/.vyr-projects",
+                     ".vyr-mynotes12", ".vyr-2ndlfy3a8k1kq", mistyped,          ours() + "/notes"};
+    if (otherDisk.isMounted()) {
+        kept.append("backup/" + ours());
+    }
+    const QString elsewhere = inHome("Elsewhere/" + ours());
+    const QStringList removed{ours(), "sub/deeper/" + ours()};
+    for (const QString &name : kept + removed) {
+        writeFile(inHome("Documents/" + name), name.toUtf8());
+    }
+    writeFile(elsewhere, "beyond a link");
+    const QMap<QString, QString> links{
+        {".vyr-linkfile1", ".vyr-settings"}, {ours(), ".vyr-settings"}, {"linked", inHome("Elsewhere")}};
+    for (const auto &[link, target] : links.asKeyValueRange()) {
+        QFile::link(target, inHome("Documents/" + link));
+    }
+
+    Files::removeLeftovers(inHome("Documents"));
+    for (const QString &name : kept) {
+        EXPECT_EQ(readFile(inHome("Documents/" + name)), name.toUtf8());
+    }
+    for (const QString &link : links.keys()) {
+        EXPECT_TRUE(QFileInfo(inHome("Documents/" + link)).isSymLink()) << link.toStdString();
+    }
+    EXPECT_EQ(readFile(elsewhere), "beyond a link");
+    for (const QString &name : removed) {
+        EXPECT_FALSE(QFileInfo::exists(inHome("Documents/" + name))) << name.toStdString();
+    }
+}
+
 TEST(Preferences, KeepsEveryKindOfValueInAnOwnerOnlyFile)
 {
     const QString file = inHome("config/app.conf");
