@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 CLIENTS := tests/clients/node_modules/.package-lock.json
 CTEST := ctest --output-on-failure --no-tests=error --parallel $(shell nproc)
 
-.PHONY: run install program test test-debian-hosts sanitize fuzz bench lint format test-build
+.PHONY: run install program test test-debian-hosts sanitize sanitize-thread fuzz bench lint format test-build
 
 run: program
 	@exec $(BUILD)/vyr-base
@@ -31,6 +31,22 @@ sanitize: $(CLIENTS)
 	cmake -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZERS=address,undefined
 	cmake --build $(BUILD)-sanitize --target vyr_tests vyr_ui_tests
 	ASAN_OPTIONS=detect_leaks=0 $(CTEST) --test-dir $(BUILD)-sanitize
+
+# The tests that need no display under ThreadSanitizer; each race it reports is listed at the end, with how often it
+# was seen. Qt is not instrumented, so what Qt itself orders (its event queue, thread pool and locks) is unseen, and
+# a function handed to another thread through it can show as a race too: the list is to read, not a gate.
+TSAN_SYMBOLIZER := $(shell command -v llvm-symbolizer-19 || command -v llvm-symbolizer)
+TSAN_RUN_OPTIONS := ignore_noninstrumented_modules=1 exitcode=0 log_path=$(CURDIR)/$(BUILD)-tsan/races/report \
+	$(if $(TSAN_SYMBOLIZER),external_symbolizer_path=$(TSAN_SYMBOLIZER))
+sanitize-thread: $(CLIENTS)
+	scripts/install-deps
+	cmake -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZERS=thread
+	cmake --build $(BUILD)-tsan --target vyr_tests
+	rm -rf $(BUILD)-tsan/races && mkdir $(BUILD)-tsan/races
+	TSAN_OPTIONS='$(TSAN_RUN_OPTIONS)' $(CTEST) --test-dir $(BUILD)-tsan --exclude-regex '^vyr_ui_tests_NOT_BUILT$$'; \
+	status=$$?; \
+	cat $(BUILD)-tsan/races/report.* 2>/dev/null | sed -n 's/^SUMMARY: ThreadSanitizer: //p' | sort | uniq -c | sort -rn; \
+	exit $$status
 
 # The fuzzers share FUZZ_SECONDS, and each needs at least one: 0 would mean no limit.
 fuzz: test-build

@@ -26,7 +26,8 @@ Outcome parse(const QList<QByteArrayView> &pieces)
     return {parser.status(), body, parser.isComplete(), parser.isMalformed(), leavesConnectionOpen};
 }
 
-/// Any content comes out of either framing as it went in, and is not taken for whole when it is cut short.
+/// Any content comes out of either framing as it went in, also after empty lines, and is not taken for whole when it
+/// is cut short.
 void checkRoundTrip(QByteArrayView content)
 {
     const QByteArray sized =
@@ -36,6 +37,7 @@ void checkRoundTrip(QByteArrayView content)
         chunked.append(QByteArray::number(piece.size(), 16)).append("\r\n").append(piece).append("\r\n");
     }
     require(parse({sized}) == Outcome{200, content.toByteArray(), true, false, true});
+    require(parse({"\r\n\n", sized}) == parse({sized}));
     require(parse({chunked, "0\r\n\r\n"}) == Outcome{200, content.toByteArray(), true, false, true});
     require(!parse({sized.chopped(1)}).isComplete && !parse({chunked}).isComplete);
 }

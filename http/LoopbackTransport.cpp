@@ -287,7 +287,6 @@ private:
         std::array<char, 64 * 1024> block;
         const ssize_t count = ::recv(m_connection->socket.get(), block.data(), block.size(), 0);
         if (count > 0) {
-            m_hasAnswer = true;
             m_silence.start();
             m_parser.feed(QByteArrayView(block.data(), count));
             if (m_parser.isMalformed()) {
@@ -300,7 +299,7 @@ private:
             m_progress.notify();
         } else if (count == 0 || errno == ECONNRESET) {
             // A kept-alive connection may have been closed by the server just as it was taken.
-            if (m_isReused && !m_hasAnswer && m_isRepeatable) {
+            if (m_isReused && !m_parser.hasBegun() && m_isRepeatable) {
                 retry();
                 return;
             }
@@ -317,6 +316,7 @@ private:
         m_writable.reset();
         m_isReused = false;
         m_sent = 0;
+        m_parser = {};
         if (connect()) {
             begin();
         }
@@ -356,7 +356,6 @@ private:
     const bool m_isRepeatable;
     qsizetype m_sent = 0;
     bool m_isReused = false;
-    bool m_hasAnswer = false;
     std::unique_ptr<Connection> m_connection;
     std::optional<QSocketNotifier> m_writable;
     QTimer m_silence;

@@ -85,6 +85,10 @@ ResponseParser::Expecting ResponseParser::takeLine(QByteArrayView line)
 {
     switch (m_expecting) {
     case Expecting::statusLine:
+        if (line.isEmpty()) {
+            // Some servers end an answer with one line break too many, which reaches us ahead of the next answer.
+            return Expecting::statusLine;
+        }
         m_announcedStatus = 0;
         if (line.startsWith("HTTP/1.")) {
             const QByteArrayView rest = line.sliced(line.indexOf(' ') + 1);

@@ -22,6 +22,12 @@ public:
         return m_expecting == Expecting::nothing || m_expecting == Expecting::trailer;
     }
     [[nodiscard]] bool isMalformed() const { return m_expecting == Expecting::noMoreSense; }
+    /// Whether anything has come but the empty lines that may stand before a status line.
+    [[nodiscard]] bool hasBegun() const
+    {
+        return m_expecting != Expecting::statusLine || m_announcedStatus != 0
+            || !QByteArrayView(m_line).trimmed().isEmpty();
+    }
     /// Whether the connection may carry another exchange: the answer ended where its own framing says, nothing
     /// followed it, and the server did not ask to close.
     [[nodiscard]] bool leavesConnectionOpen() const

@@ -18,7 +18,17 @@ float normOf(const Embedding &vector)
     return std::sqrt(std::inner_product(vector.begin(), vector.end(), vector.begin(), 0.0F));
 }
 
-#ifdef __x86_64__
+// The resolver of a clone runs while the program is loaded, before ThreadSanitizer is ready for the calls that it
+// instruments there.
+#if defined(__SANITIZE_THREAD__)
+#define VYR_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VYR_THREAD_SANITIZER
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(VYR_THREAD_SANITIZER)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void multiplyBlock(const VectorLanes *block, const Embedding &query, float *products)

@@ -107,9 +107,52 @@ TEST_F(UpstreamTest, CallsToAServerOnThisMachineTakeTurnsOnKeptConnections)
     EXPECT_EQ(server.connectionCount(), 2);
 }
 
+TEST_F(UpstreamTest, StrayEmptyLinesAreSkippedAndAnIdleConnectionHoldingStrayBytesIsDropped)
+{
+    // Bytes sent after an answer reach us while the connection is idle, or after the next request has left, ahead of
+    // the next answer. Only empty lines can be told from an answer there.
+    struct Case {
+        const char *name;
+        QByteArray stray;
+        bool isAheadOfTheNextAnswer;
+        Failure failure;
+        int connections;
+    };
+    const Case cases[] = {
+        {"CRLF ahead", "\r\n", true, {}, 1},
+        {"LF ahead", "\n", true, {}, 1},
+        {"empty lines ahead", "\r\n\n\r\n", true, {}, 1},
+        {"CRLF while idle", "\r\n", false, {}, 2},
+        {"other bytes while idle", "x\r\n", false, {}, 2},
+        {"other bytes ahead", "x\r\n", true, "The answer is not HTTP", 1},
+    };
+    for (const Case &test : cases) {
+        FakeServer local;
+        local.on("/", [&](FakeExchange &exchange) {
+            if (test.isAheadOfTheNextAnswer && local.received("/").size() > 1) {
+                exchange.send(test.stray);
+            }
+            exchange.reply(200, "ok");
+        });
+        const Upstream::Request request{.url = QUrl(local.url() + '/')};
+        EXPECT_EQ(onServices([&] { return Upstream::send(request); }).body, "ok") << test.name;
+        if (!test.isAheadOfTheNextAnswer) {
+            local.last("/").send(test.stray);
+        }
+        const Upstream::Reply next = onServices([&] { return Upstream::send(request); });
+        EXPECT_EQ(next.failure, test.failure) << test.name;
+        EXPECT_EQ(next.body, QByteArray(test.failure ? "" : "ok")) << test.name;
+        EXPECT_EQ(local.connectionCount(), test.connections) << test.name;
+    }
+}
+
 TEST_F(UpstreamTest, ACallWhoseKeptConnectionBrokeBeforeTheAnswerIsSentOnceMoreIfThatIsHarmless)
 {
     const auto dropAtOnce = [](FakeExchange &exchange) { exchange.drop(); };
+    const auto dropAfterAnEmptyLine = [](FakeExchange &exchange) {
+        exchange.send("\r\n");
+        exchange.drop();
+    };
     const auto dropAfterTheHead = [](FakeExchange &exchange) {
         exchange.beginStream();
         exchange.drop();
@@ -122,6 +165,7 @@ TEST_F(UpstreamTest, ACallWhoseKeptConnectionBrokeBeforeTheAnswerIsSentOnceMoreI
     };
     const Case cases[] = {
         {"GET", {.method = "GET"}, dropAtOnce, true},
+        {"GET after an empty line", {.method = "GET"}, dropAfterAnEmptyLine, true},
         {"repeatable POST", {.method = "POST", .isRepeatable = true}, dropAtOnce, true},
         {"POST", {.method = "POST"}, dropAtOnce, false},
         {"GET after the head", {.method = "GET"}, dropAfterTheHead, false},
@@ -212,6 +256,9 @@ TEST(ResponseParser, TellsAWholeBodyFromOneCutShort)
         {"HTTP/1.1 200 OK\r\nContent-Le", "0 cut "},
         {"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", "0 malformed "},
         {"SSH-2.0 200\r\n", "0 malformed "},
+        {"\r\n\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "200 whole ok"},
+        {"HTTP/1.1 100 Continue\r\n\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "200 whole "},
+        {"\r\n", "0 cut "},
     };
     for (const auto &[bytes, expected] : cases) {
         for (const qsizetype pieceSize : {qsizetype(1), bytes.size()}) {

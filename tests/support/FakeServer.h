@@ -27,6 +27,8 @@ public:
     void endStream();
     /// A whole stream with one event for each of these data.
     void stream(const QByteArrayList &events);
+    /// Bytes as they are, in no framing, as a faulty server sends them.
+    void send(const QByteArray &bytes);
 
     /// Closes without ending the answer.
     void drop();
@@ -37,8 +39,6 @@ public:
     const QByteArray target;
 
 private:
-    void send(const QByteArray &bytes);
-
     QPointer<QTcpSocket> m_socket;
 };
 

@@ -24,7 +24,7 @@ class MemorySecretBackend final : public SecretBackend
     SecretContents read(Prompt prompt) override
     {
         ++memorySecrets.reads;
-        return admits(memorySecrets.isReadable, prompt) ? SecretContents{memorySecrets.items}
+        return admits(memorySecrets.isReadable, prompt) ? SecretContents{memorySecrets.items.copy()}
                                                         : SecretContents{.isComplete = false};
     }
 
@@ -63,6 +63,11 @@ void PrintTo(const QString &text, std::ostream *out)
 void PrintTo(const QByteArray &bytes, std::ostream *out)
 {
     *out << '"' << bytes.left(4000).toStdString() << '"';
+}
+
+void PrintTo(const SecretItems &items, std::ostream *out)
+{
+    *out << items.toString();
 }
 
 void PrintTo(const QJsonValue &value, std::ostream *out)

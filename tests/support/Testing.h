@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -51,8 +52,79 @@ void captureLog();
 [[nodiscard]] QStringList logLines(const QString &piece);
 [[nodiscard]] bool waitForLog(const QString &piece, qsizetype times = 1);
 
+/// The items of the keyring that tests stand in for. The store's worker changes them while a test may be looking, so
+/// each look is taken under a lock, and no copy of the map leaves it: a copy shares the map's data, which Qt changes
+/// in place, unordered with a reader on another thread, once the copy is gone.
+class SecretItems
+{
+public:
+    using Map = QMap<QString, QString>;
+
+    SecretItems &operator=(Map items)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_items = std::move(items);
+        return *this;
+    }
+    [[nodiscard]] QString value(const QString &account) const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_items.value(account);
+    }
+    [[nodiscard]] bool contains(const QString &account) const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_items.contains(account);
+    }
+    [[nodiscard]] QStringList keys() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_items.keys();
+    }
+    [[nodiscard]] qsizetype size() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_items.size();
+    }
+    [[nodiscard]] bool isEmpty() const { return size() == 0; }
+    [[nodiscard]] std::string toString() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return testing::PrintToString(m_items);
+    }
+
+    /// For the backend, on the worker's thread.
+    [[nodiscard]] Map copy() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_items;
+    }
+    void insert(const QString &account, const QString &value)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_items.insert(account, value);
+    }
+    void remove(const QString &account)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_items.remove(account);
+    }
+
+    friend bool operator==(const SecretItems &items, const Map &map)
+    {
+        const std::scoped_lock lock(items.m_mutex);
+        return items.m_items == map;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    Map m_items;
+};
+
+void PrintTo(const SecretItems &items, std::ostream *out);
+
 struct MemorySecrets {
-    QMap<QString, QString> items;
+    SecretItems items;
     QSet<QString> unwritableAccounts;
     std::atomic_bool isWritable = true;
     std::atomic_bool isReadable = true;
