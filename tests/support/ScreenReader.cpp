@@ -74,16 +74,19 @@ void ScreenReader::collect(const QString &service, const QString &path, QList<El
                      property(valueInterface, "MinimumValue").toDouble(),
                      property(valueInterface, "MaximumValue").toDouble()};
         }
+        const QString role = get(accessible, "GetRoleName", QVariantList()).toString();
+        constexpr uint passwordRole = 40;
         elements.append({
             .name = name.isEmpty() ? description : name,
             .isNamed = !name.isEmpty(),
             .description = description,
-            .role = get(accessible, "GetRoleName", QVariantList()).toString(),
+            .role = role,
             .area = qdbus_cast<QRect>(get("org.a11y.atspi.Component", "GetExtents", QVariantList{0U})),
             .isChecked = (states & checkedState) != 0,
             .isEnabled = (states & enabledState) != 0 && (states & sensitiveState) != 0,
             .isFocusable = (states & focusableState) != 0,
             .isFocused = (states & focusedState) != 0,
+            .isPassword = role == "text" && get(accessible, "GetRole", QVariantList()).toUInt() == passwordRole,
             .value = value,
             .service = service,
             .path = path,
@@ -116,6 +119,18 @@ bool ScreenReader::act(const Element &element, const QString &action) const
         }
     }
     return false;
+}
+
+QString ScreenReader::text(const Element &element) const
+{
+    return ask(*m_connection, element.service, element.path, "org.a11y.atspi.Text", "GetText", {0, -1}).toString();
+}
+
+QString ScreenReader::firstLine(const Element &element) const
+{
+    constexpr uint lineStart = 5;
+    return ask(*m_connection, element.service, element.path, "org.a11y.atspi.Text", "GetTextAtOffset", {0, lineStart})
+        .toString();
 }
 
 ScreenReader::Element ScreenReader::waitFor(const QString &name, const QString &role) const

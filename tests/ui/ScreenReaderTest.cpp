@@ -30,6 +30,46 @@ protected:
         require(reader->act(find(name, role), "Press"), name + " cannot be pressed");
     }
 
+    /// Moves the keyboard there, and waits for it to be there.
+    void focus(const QString &name, const QString &role = {}) const
+    {
+        require(reader->act(find(name, role), "SetFocus"), name + " cannot take the focus");
+        require(becomes(name, [](const auto &element) { return element.isFocused; }, role), name + " gets no focus");
+    }
+
+    /// Types a secret into the field, and says what the field tells of it.
+    testing::AssertionResult keepsSecret(const QString &field, const QString &secret) const
+    {
+        focus(field, "text");
+        VirtualDesktop::xdotool({"type", "--delay", "0", secret});
+        const QString mask(secret.size(), u'•');
+        if (!waitUntil([&] { return reader->text(find(field, "text")) == mask; })) {
+            return testing::AssertionFailure()
+                << field.toStdString() << " says " << reader->text(find(field, "text")).toStdString();
+        }
+        return toldAsMask(field, secret);
+    }
+
+    /// Whether all that the field tells of it is the mask the screen shows.
+    testing::AssertionResult toldAsMask(const QString &field, const QString &secret) const
+    {
+        const ScreenReader::Element element = find(field, "text");
+        const QString mask(secret.size(), u'•');
+        const QStringList told{element.name, element.description, reader->text(element), reader->firstLine(element)};
+        if (!element.isPassword || !element.isNamed || told.join(u'|').contains(secret) || reader->text(element) != mask
+            || reader->firstLine(element) != mask) {
+            return testing::AssertionFailure() << field.toStdString() << " tells " << told.join(u'|').toStdString();
+        }
+        return testing::AssertionSuccess();
+    }
+
+    /// Presses it, and waits for the page that it leads to.
+    void pressFor(const QString &label, const QString &nextPage) const
+    {
+        press(label, button);
+        find(nextPage);
+    }
+
     /// Waits until what is said of it holds.
     [[nodiscard]] bool becomes(const QString &name, const std::function<bool(const ScreenReader::Element &)> &holds,
                                const QString &role = {}) const
@@ -201,4 +241,44 @@ TEST_F(ScreenReaderTest, LeadsANewcomerThroughTheFirstRunWithoutThePointer)
     for (const QString &provider : {"Anthropic", "OpenAI", "Google"}) {
         EXPECT_TRUE(find("Paste " + provider + " API key", "text").isNamed) << provider.toStdString();
     }
+}
+
+TEST_F(ScreenReaderTest, ReadsOutNoSecretButTheMaskThatTheScreenShows)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    press("Accept", button);
+    pressFor("Get Started", "Install Ollama");
+    pressFor("Continue", "Choose a Starting Model");
+    pressFor("Continue", "Set Access Level");
+    pressFor("Continue", "Cloud Providers");
+    const std::pair<QString, QString> wizardKeys[] = {
+        {"Paste Anthropic API key", "sk-ant-wizard"},
+        {"Paste OpenAI API key", "sk-openai-wizard"},
+        {"Paste Google API key", "google-wizard"},
+    };
+    for (const auto &[field, secret] : wizardKeys) {
+        EXPECT_TRUE(keepsSecret(field, secret));
+    }
+    pressFor("Next", "Paste ElevenLabs API key");
+    EXPECT_TRUE(keepsSecret("Paste ElevenLabs API key", "eleven-wizard"));
+    pressFor("Next", "Launch VYR Base");
+    pressFor("Launch VYR Base", "Home");
+
+    press("Settings");
+    const std::pair<QString, QString> settingsKeys[] = {
+        {"Anthropic (Claude)", "sk-ant-wizard"},
+        {"OpenAI (GPT)", "sk-openai-wizard"},
+        {"Google (Gemini)", "google-wizard"},
+        {"ElevenLabs", "eleven-wizard"},
+    };
+    for (const auto &[field, secret] : settingsKeys) {
+        EXPECT_TRUE(toldAsMask(field, secret));
+    }
+    scrollTo("Enable Telegram");
+    press("Enable Telegram", "check box");
+    scrollTo("Bot Token:");
+    EXPECT_TRUE(keepsSecret("Bot Token:", "123456:telegram-token"));
 }

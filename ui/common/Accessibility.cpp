@@ -1,11 +1,13 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
-// control as usable, forgets the role that QML gives a plain control, withholds the name of a password field, and its
-// Press action does nothing for a button. Our controls get an accessible interface of their own for that.
+// control as usable, forgets the role that QML gives a plain control, withholds the name of a password field but gives
+// its text in clear, and its Press action does nothing for a button. Our controls get an accessible interface of their
+// own for that.
 
 #include "ui/common/Accessibility.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p_p.h>
 #include <QtQuickTemplates2/private/qquickpopup_p.h>
@@ -90,6 +92,10 @@ public:
                 return item()->property("name").toString();
             }
         }
+        // Every call of the text interface reads this: a secret is told as the screen shows it.
+        if (type == QAccessible::Value && isPasswordField()) {
+            return mask();
+        }
         // The value's text: what the description says, since AT-SPI has no place for it.
         if (type == QAccessible::Value && isValueControl()) {
             return QAccessibleQuickItem::text(QAccessible::Description);
@@ -144,6 +150,16 @@ private:
     {
         const QVariant echoMode = item()->property("echoMode");
         return echoMode.isValid() && echoMode.toInt() != 0;
+    }
+
+    /// What the screen shows of a secret: a mask character for each of its characters.
+    [[nodiscard]] QString mask() const
+    {
+        if (item()->property("echoMode").toInt() == QQuickTextInput::NoEcho) {
+            return {};
+        }
+        const QString character = item()->property("passwordCharacter").toString();
+        return QString(item()->property("length").toInt(), character.isEmpty() ? QChar(u'•') : character.front());
     }
 
     [[nodiscard]] bool isScrollView() const
