@@ -14,6 +14,7 @@ constexpr uint checkedState = 1U << 4;
 constexpr uint enabledState = 1U << 8;
 constexpr uint focusableState = 1U << 11;
 constexpr uint focusedState = 1U << 12;
+constexpr uint selectedState = 1U << 23;
 constexpr uint sensitiveState = 1U << 24;
 constexpr uint visibleState = 1U << 30;
 
@@ -83,6 +84,7 @@ void ScreenReader::collect(const QString &service, const QString &path, QList<El
             .role = role,
             .area = qdbus_cast<QRect>(get("org.a11y.atspi.Component", "GetExtents", QVariantList{0U})),
             .isChecked = (states & checkedState) != 0,
+            .isSelected = (states & selectedState) != 0,
             .isEnabled = (states & enabledState) != 0 && (states & sensitiveState) != 0,
             .isFocusable = (states & focusableState) != 0,
             .isFocused = (states & focusedState) != 0,

@@ -21,6 +21,8 @@ public:
         /// On the screen.
         QRect area;
         bool isChecked = false;
+        /// Of a tab: it is the one shown.
+        bool isSelected = false;
         /// Neither dimmed nor inert, as a screen reader says it.
         bool isEnabled = false;
         bool isFocusable = false;

@@ -63,6 +63,17 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    /// The choices among these names, and which of them is chosen.
+    [[nodiscard]] QString choices(const QStringList &names, const QString &role = "radio button") const
+    {
+        QStringList heard;
+        for (const QString &name : names) {
+            const ScreenReader::Element choice = find(name, role);
+            heard.append(choice.isChecked ? '(' + name + ')' : name);
+        }
+        return heard.join(u' ');
+    }
+
     /// Presses it, and waits for the page that it leads to.
     void pressFor(const QString &label, const QString &nextPage) const
     {
@@ -160,8 +171,8 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     EXPECT_FALSE(find("Copy token", button).area.intersects(find("Regenerate", button).area));
 
     press("Security");
-    EXPECT_TRUE(becomes("FULL", isDisabled, button));
-    EXPECT_TRUE(find("WRITE", button).isEnabled);
+    EXPECT_TRUE(becomes("FULL", isDisabled, "radio button"));
+    EXPECT_TRUE(find("WRITE", "radio button").isEnabled);
     EXPECT_TRUE(find("Security", "panel").isNamed);
 
     press("Models");
@@ -281,4 +292,66 @@ TEST_F(ScreenReaderTest, ReadsOutNoSecretButTheMaskThatTheScreenShows)
     press("Enable Telegram", "check box");
     scrollTo("Bot Token:");
     EXPECT_TRUE(keepsSecret("Bot Token:", "123456:telegram-token"));
+}
+
+TEST_F(ScreenReaderTest, HearsTheDashboardsChoicesAsTabsAndRadioButtons)
+{
+    const Tray tray(*bus);
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+
+    const QStringList tabs{"Home", "Models", "Sessions", "Security", "Settings"};
+    find("", "page tab list");
+    const auto selectedTabs = [&] {
+        QStringList selected;
+        for (const QString &tab : tabs) {
+            if (find(tab, "page tab").isSelected) {
+                selected.append(tab);
+            }
+        }
+        return selected;
+    };
+    EXPECT_EQ(selectedTabs(), QStringList{"Home"});
+    focus("Home", "page tab");
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(becomes("Models", [](const auto &tab) { return tab.isSelected && tab.isFocused; }, "page tab"));
+    find("Models", "panel");
+    VirtualDesktop::press("Down");
+    VirtualDesktop::press("Down");
+    find("Security", "panel");
+    EXPECT_EQ(selectedTabs(), QStringList{"Security"});
+
+    const QStringList levels{"OFF", "CHAT", "READ", "WRITE", "EXEC", "FULL"};
+    EXPECT_EQ(choices(levels), "OFF (CHAT) READ WRITE EXEC FULL");
+    focus("CHAT", "radio button");
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(levelBecomes(2));
+    EXPECT_TRUE(becomes("READ", [](const auto &row) { return row.isChecked && row.isFocused; }, "radio button"));
+    // Full access is not one of the choices here: the arrows stop before it.
+    VirtualDesktop::press("Down");
+    VirtualDesktop::press("Down");
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(becomes("EXEC", [](const auto &row) { return row.isChecked && row.isFocused; }, "radio button"));
+    EXPECT_TRUE(levelBecomes(4));
+    EXPECT_EQ(choices(levels), "OFF CHAT READ WRITE (EXEC) FULL");
+
+    // The panel does not expose the icon itself, only the tray that has grown to hold it.
+    QPoint icon;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ScreenReader::Element &element : reader->elements()) {
+            if (element.area.topLeft().isNull() && element.area.width() > 16 && element.area.width() < 40) {
+                icon = element.area.center();
+            }
+        }
+        return !icon.isNull();
+    }));
+    VirtualDesktop::click(icon);
+    VirtualDesktop::waitForFocus("VYR Base Menu");
+    const QStringList dots{"0 — OFF", "1 — CHAT", "2 — READ", "3 — WRITE", "4 — EXEC", "5 — FULL"};
+    EXPECT_EQ(choices(dots), "0 — OFF 1 — CHAT 2 — READ 3 — WRITE (4 — EXEC) 5 — FULL");
+    focus("4 — EXEC", "radio button");
+    VirtualDesktop::press("Left");
+    EXPECT_TRUE(levelBecomes(3));
+    EXPECT_TRUE(becomes("3 — WRITE", [](const auto &dot) { return dot.isChecked && dot.isFocused; }, "radio button"));
 }

@@ -1,5 +1,5 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
-// control as usable, forgets the role that QML gives a plain control, withholds the name of a password field but gives
+// control as usable, forgets the role that QML gives a control, withholds the name of a password field but gives
 // its text in clear, and its Press action does nothing for a button. Our controls get an accessible interface of their
 // own for that.
 
@@ -62,11 +62,25 @@ public:
         if (isPasswordField()) {
             state.passwordEdit = true;
         }
+        switch (role()) {
+        case QAccessible::RadioButton:
+            state.checkable = true;
+            break;
+        case QAccessible::PageTab:
+            state.selectable = true;
+            break;
+        default:
+            break;
+        }
         return state;
     }
 
     QAccessible::Role role() const override
     {
+        // A button's role is Qt's own choice once a screen reader listens, whatever QML said; ours say it again here.
+        if (const QVariant declared = item()->property("accessibleRole"); declared.isValid()) {
+            return static_cast<QAccessible::Role>(declared.toInt());
+        }
         const QAccessible::Role role = QAccessibleQuickItem::role();
         if (role != QAccessible::Client && role != QAccessible::Pane && role != QAccessible::NoRole) {
             return role;
@@ -119,6 +133,10 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleQuickItem::actionNames();
+        // Qt gives a tab nothing to select it with.
+        if (role() == QAccessible::PageTab) {
+            names.prepend(pressAction());
+        }
         names.removeDuplicates();
         return names;
     }
