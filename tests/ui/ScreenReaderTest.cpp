@@ -124,6 +124,9 @@ TEST_F(ScreenReaderTest, HearsTheAccessControlAsASliderAndTheSphereAsTheKillSwit
     EXPECT_EQ(slider.value, (std::array<double, 3>{1, 0, 5}));
     EXPECT_EQ(slider.description, "CHAT");
     EXPECT_TRUE(find("Kill switch", button).isEnabled);
+    // The sphere's level as it reads, and not its digit alone.
+    find("1 CHAT", "label");
+    EXPECT_FALSE(reader->find("1"));
 
     ASSERT_TRUE(reader->act(slider, "SetFocus"));
     VirtualDesktop::press("Right");
@@ -162,6 +165,11 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     EXPECT_TRUE(home.isFocusable);
     for (const ScreenReader::Element &element : reader->elements()) {
         EXPECT_TRUE(!element.isFocusable || element.isNamed) << element.role.toStdString();
+        // A label is read, not visited.
+        if (element.role == "label") {
+            EXPECT_FALSE(element.isFocusable) << element.name.toStdString();
+            EXPECT_FALSE(reader->act(element, "SetFocus")) << element.name.toStdString();
+        }
     }
 
     for (const QString &name : {"Refresh", "Copy token", "Regenerate", "Unpair"}) {

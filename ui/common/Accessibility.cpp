@@ -1,7 +1,7 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
 // control as usable, forgets the role that QML gives a control, withholds the name of a password field but gives
-// its text in clear, and its Press action does nothing for a button. Our controls get an accessible interface of their
-// own for that.
+// its text in clear, offers to focus every label, and its Press action does nothing for a button. Our items get an
+// accessible interface of their own for that.
 
 #include "ui/common/Accessibility.h"
 
@@ -36,10 +36,10 @@ struct CheckableButton : QQuickAbstractButton {
     using QQuickAbstractButton::nextCheckState;
 };
 
-class ControlInterface : public QAccessibleQuickItem
+class ItemInterface : public QAccessibleQuickItem
 {
 public:
-    explicit ControlInterface(QQuickItem *item)
+    explicit ItemInterface(QQuickItem *item)
         : QAccessibleQuickItem(item)
     {
         QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
@@ -63,6 +63,10 @@ public:
             state.passwordEdit = true;
         }
         switch (role()) {
+        case QAccessible::StaticText:
+            // Only what Tab reaches can take the focus; a label offered as focusable is a stop that leads nowhere.
+            state.focusable = item()->activeFocusOnTab();
+            break;
         case QAccessible::RadioButton:
             state.checkable = true;
             break;
@@ -209,24 +213,22 @@ private:
 
 /// Asked for every class of an object from the most derived on, so it answers before Qt Quick's, which does only for
 /// QQuickItem itself.
-QAccessibleInterface *controlInterface(const QString & /*className*/, QObject *object)
+QAccessibleInterface *itemInterface(const QString & /*className*/, QObject *object)
 {
-    const bool isControl =
-        object->inherits("QQuickControl") || object->inherits("QQuickTextField") || object->inherits("QQuickTextArea");
     auto *item = qobject_cast<QQuickItem *>(object);
     // Like Qt Quick's: an item that is ignored has no interface.
-    if (!isControl || !item || !QQuickItemPrivate::get(item)->isAccessible) {
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible) {
         return nullptr;
     }
-    return new ControlInterface(item);
+    return new ItemInterface(item);
 }
 
-void installControlInterfaces()
+void installItemInterfaces()
 {
-    QAccessible::installFactory(controlInterface);
+    QAccessible::installFactory(itemInterface);
 }
 
 } // namespace
 
 // Before any window is shown, wherever the controls are used.
-Q_CONSTRUCTOR_FUNCTION(installControlInterfaces)
+Q_CONSTRUCTOR_FUNCTION(installItemInterfaces)
