@@ -217,6 +217,8 @@ TEST_F(ScreenReaderTest, TellsWhatCannotBeUsedUntilTheGatewayListens)
     for (const QString &name : {"Web Chat", "Copy URL", "Copy API", "Generate Code"}) {
         scrollTo(name);
         EXPECT_TRUE(becomes(name, isDisabled, button)) << name.toStdString();
+        // Pressed all the same, it answers that nothing was done.
+        EXPECT_FALSE(reader->act(find(name, button), "Press")) << name.toStdString();
     }
 
     press("Settings");

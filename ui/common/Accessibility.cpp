@@ -136,6 +136,10 @@ public:
     /// Qt names an action twice when QML handles it too, and a screen reader would then run it twice.
     QStringList actionNames() const override
     {
+        // Which also makes a screen reader's Press of a button that cannot be used answer failure.
+        if (!item()->isEnabled()) {
+            return {};
+        }
         QStringList names = QAccessibleQuickItem::actionNames();
         // Qt gives a tab nothing to select it with.
         if (role() == QAccessible::PageTab) {
