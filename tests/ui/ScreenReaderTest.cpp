@@ -365,3 +365,41 @@ TEST_F(ScreenReaderTest, HearsTheDashboardsChoicesAsTabsAndRadioButtons)
     EXPECT_TRUE(levelBecomes(3));
     EXPECT_TRUE(becomes("3 — WRITE", [](const auto &dot) { return dot.isChecked && dot.isFocused; }, "radio button"));
 }
+
+TEST_F(ScreenReaderTest, TellsTheWizardsStepsAndHearsItsChoicesAsRadioButtons)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    const ScreenReader::Element accept = find("Accept", button);
+    EXPECT_EQ(accept.description, "Read the agreement to the end to accept it");
+    EXPECT_FALSE(reader->act(accept, "Press"));
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    EXPECT_EQ(find("Accept", button).description, "");
+    press("Accept", button);
+    pressFor("Get Started", "Install Ollama");
+
+    find("Step 1 of 5: Local Inference, current", "label");
+    pressFor("Continue", "Choose a Starting Model");
+    find("Step 1 of 5: Local Inference, done", "label");
+    find("Step 2 of 5: Starting Model, current", "label");
+    find("Step 3 of 5: Access Level", "label");
+    // The big number beside the title says nothing the step bar does not.
+    EXPECT_FALSE(reader->find("2"));
+    const QStringList models{"qwen2.5:7b", "llama3.2:3b", "llama3.1:8b", "mistral:7b"};
+    EXPECT_EQ(choices(models), "(qwen2.5:7b) llama3.2:3b llama3.1:8b mistral:7b");
+    ASSERT_TRUE(reader->act(find("qwen2.5:7b", "radio button"), "SetFocus"));
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(becomes("llama3.2:3b", [](const auto &row) { return row.isChecked && row.isFocused; }, "radio button"));
+    VirtualDesktop::press("Up");
+    VirtualDesktop::press("Up");
+    EXPECT_TRUE(becomes("qwen2.5:7b", [](const auto &row) { return row.isChecked; }, "radio button"));
+    EXPECT_EQ(choices(models), "(qwen2.5:7b) llama3.2:3b llama3.1:8b mistral:7b");
+
+    pressFor("Continue", "Set Access Level");
+    const QStringList levels{"Level 1 — CHAT", "Level 2 — READ", "Level 3 — WRITE"};
+    EXPECT_EQ(choices(levels), "(Level 1 — CHAT) Level 2 — READ Level 3 — WRITE");
+    press("Level 3 — WRITE", "radio button");
+    EXPECT_TRUE(becomes("Level 3 — WRITE", [](const auto &row) { return row.isChecked; }, "radio button"));
+    EXPECT_EQ(choices(levels), "Level 1 — CHAT Level 2 — READ (Level 3 — WRITE)");
+}
