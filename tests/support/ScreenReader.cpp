@@ -123,6 +123,14 @@ bool ScreenReader::act(const Element &element, const QString &action) const
     return false;
 }
 
+bool ScreenReader::setValue(const Element &element, double value) const
+{
+    const QVariantList arguments{"org.a11y.atspi.Value", "CurrentValue", QVariant::fromValue(QDBusVariant(value))};
+    QDBusMessage request = QDBusMessage::createMethodCall(element.service, element.path, properties, "Set");
+    request.setArguments(arguments);
+    return m_connection->call(request, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
 QString ScreenReader::text(const Element &element) const
 {
     return ask(*m_connection, element.service, element.path, "org.a11y.atspi.Text", "GetText", {0, -1}).toString();

@@ -51,6 +51,8 @@ public:
     Element waitFor(const QString &name, const QString &role = {}) const;
     /// Runs its action of this name, "Press" for instance, as assistive technology does; false when it has none.
     bool act(const Element &element, const QString &action) const;
+    /// Sets its value, as assistive technology does; false when it has none.
+    bool setValue(const Element &element, double value) const;
     /// What it reads out of its text: all of it, and the line at the start, as a screen reader speaks one.
     [[nodiscard]] QString text(const Element &element) const;
     [[nodiscard]] QString firstLine(const Element &element) const;

@@ -128,6 +128,18 @@ TEST_F(ScreenReaderTest, HearsTheAccessControlAsASliderAndTheSphereAsTheKillSwit
     find("1 CHAT", "label");
     EXPECT_FALSE(reader->find("1"));
 
+    // A value set from outside goes where the keys would take it.
+    ASSERT_TRUE(reader->setValue(slider, 3));
+    EXPECT_TRUE(levelBecomes(3));
+    find("3 WRITE", "label");
+    ASSERT_TRUE(reader->setValue(slider, 5));
+    EXPECT_TRUE(find("Enable Full Access?", "dialog").isNamed);
+    VirtualDesktop::press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !reader->find("Enable Full Access?", "dialog"); }));
+    EXPECT_TRUE(levelBecomes(3));
+    ASSERT_TRUE(reader->setValue(slider, 1));
+    EXPECT_TRUE(levelBecomes(1));
+
     ASSERT_TRUE(reader->act(slider, "SetFocus"));
     VirtualDesktop::press("Right");
     EXPECT_TRUE(levelBecomes(2));
@@ -402,4 +414,22 @@ TEST_F(ScreenReaderTest, TellsTheWizardsStepsAndHearsItsChoicesAsRadioButtons)
     press("Level 3 — WRITE", "radio button");
     EXPECT_TRUE(becomes("Level 3 — WRITE", [](const auto &row) { return row.isChecked; }, "radio button"));
     EXPECT_EQ(choices(levels), "Level 1 — CHAT Level 2 — READ (Level 3 — WRITE)");
+}
+
+TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
+{
+    ollama->hold("/api/pull");
+    skipFirstRun();
+    launch(1);
+    press("Models");
+    scrollTo("Pull mistral:7b");
+    press("Pull mistral:7b", button);
+    FakeExchange &pull = ollama->waitFor("/api/pull");
+    pull.beginStream();
+    pull.write(R"({"total":400,"completed":100})"
+               "\n");
+    EXPECT_TRUE(becomes(
+        "Pull progress", [](const auto &bar) { return bar.value == std::array<double, 3>{25, 0, 100}; },
+        "progress bar"));
+    pull.endStream();
 }

@@ -163,12 +163,39 @@ public:
         QAccessibleQuickItem::doAction(action);
     }
 
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (role() == QAccessible::ProgressBar) {
+            return;
+        }
+        // One that picks its value in steps of its own goes there as its keys take it, which may be to ask first.
+        const QMetaProperty property = item()->metaObject()->property(item()->metaObject()->indexOfProperty("value"));
+        if (isValueControl() && !property.isWritable()) {
+            const int by = qRound(value.toDouble() - currentValue().toDouble());
+            if (by != 0) {
+                QMetaObject::invokeMethod(item(), "step", Q_ARG(int, by));
+            }
+            return;
+        }
+        QAccessibleQuickItem::setCurrentValue(value);
+    }
+
     QVariant minimumValue() const override { return valueControlProperty("from"); }
     QVariant maximumValue() const override { return valueControlProperty("to"); }
     QVariant minimumStepSize() const override
     {
         const QVariant step = valueControlProperty("stepSize");
         return step.isValid() ? step : QVariant(1);
+    }
+
+protected:
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        // Qt gives a progress bar no value.
+        if (type == QAccessible::ValueInterface && role() == QAccessible::ProgressBar) {
+            return static_cast<QAccessibleValueInterface *>(this);
+        }
+        return QAccessibleQuickItem::interface_cast(type);
     }
 
 private:
