@@ -183,6 +183,10 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
             EXPECT_FALSE(reader->act(element, "SetFocus")) << element.name.toStdString();
         }
     }
+    // How far down, in percent.
+    const std::array<double, 3> scrolled = find("Home", "scroll bar").value.value();
+    EXPECT_GT(scrolled[0], 0);
+    EXPECT_EQ(scrolled[2], 100);
 
     for (const QString &name : {"Refresh", "Copy token", "Regenerate", "Unpair"}) {
         scrollTo(name);
@@ -200,6 +204,7 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     press("Install Guide");
     EXPECT_TRUE(find("Install Your Own LLM", "dialog").isNamed);
     EXPECT_TRUE(find("Instructions", "panel").isNamed);
+    EXPECT_TRUE(find("Instructions", "scroll bar").value);
     press("Close");
     ASSERT_TRUE(waitUntil([&] { return !reader->find("Install Your Own LLM", "dialog"); }));
 

@@ -109,6 +109,14 @@ public:
             if (isPasswordField()) {
                 return item()->property("name").toString();
             }
+            // A scroll bar takes the name of what it scrolls.
+            if (role() == QAccessible::ScrollBar && QAccessibleQuickItem::text(type).isEmpty()) {
+                for (QAccessibleInterface *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+                    if (const QString name = ancestor->text(QAccessible::Name); !name.isEmpty()) {
+                        return name;
+                    }
+                }
+            }
         }
         // Every call of the text interface reads this: a secret is told as the screen shows it.
         if (type == QAccessible::Value && isPasswordField()) {
@@ -160,13 +168,35 @@ public:
             }
             return;
         }
+        // Qt would move a scroll bar by its step, which is none.
+        if (role() == QAccessible::ScrollBar && (action == increaseAction() || action == decreaseAction())) {
+            QMetaObject::invokeMethod(item(), action == increaseAction() ? "increase" : "decrease");
+            return;
+        }
         QAccessibleQuickItem::doAction(action);
+    }
+
+    QVariant currentValue() const override
+    {
+        if (role() == QAccessible::ScrollBar) {
+            const double room = 1 - item()->property("size").toDouble();
+            return room > 0 ? qRound(100 * item()->property("position").toDouble() / room) : 0;
+        }
+        return QAccessibleQuickItem::currentValue();
     }
 
     void setCurrentValue(const QVariant &value) override
     {
-        if (role() == QAccessible::ProgressBar) {
+        switch (role()) {
+        case QAccessible::ProgressBar:
             return;
+        case QAccessible::ScrollBar: {
+            const double room = 1 - item()->property("size").toDouble();
+            item()->setProperty("position", std::clamp(value.toDouble(), 0.0, 100.0) / 100 * std::max(room, 0.0));
+            return;
+        }
+        default:
+            break;
         }
         // One that picks its value in steps of its own goes there as its keys take it, which may be to ask first.
         const QMetaProperty property = item()->metaObject()->property(item()->metaObject()->indexOfProperty("value"));
@@ -180,8 +210,14 @@ public:
         QAccessibleQuickItem::setCurrentValue(value);
     }
 
-    QVariant minimumValue() const override { return valueControlProperty("from"); }
-    QVariant maximumValue() const override { return valueControlProperty("to"); }
+    QVariant minimumValue() const override
+    {
+        return role() == QAccessible::ScrollBar ? QVariant(0) : valueControlProperty("from");
+    }
+    QVariant maximumValue() const override
+    {
+        return role() == QAccessible::ScrollBar ? QVariant(100) : valueControlProperty("to");
+    }
     QVariant minimumStepSize() const override
     {
         const QVariant step = valueControlProperty("stepSize");
