@@ -14,6 +14,7 @@ constexpr uint checkedState = 1U << 4;
 constexpr uint enabledState = 1U << 8;
 constexpr uint focusableState = 1U << 11;
 constexpr uint focusedState = 1U << 12;
+constexpr uint modalState = 1U << 16;
 constexpr uint selectedState = 1U << 23;
 constexpr uint sensitiveState = 1U << 24;
 constexpr uint visibleState = 1U << 30;
@@ -88,6 +89,7 @@ void ScreenReader::collect(const QString &service, const QString &path, QList<El
             .isEnabled = (states & enabledState) != 0 && (states & sensitiveState) != 0,
             .isFocusable = (states & focusableState) != 0,
             .isFocused = (states & focusedState) != 0,
+            .isModal = (states & modalState) != 0,
             .isPassword = role == "text" && get(accessible, "GetRole", QVariantList()).toUInt() == passwordRole,
             .value = value,
             .service = service,

@@ -27,6 +27,8 @@ public:
         bool isEnabled = false;
         bool isFocusable = false;
         bool isFocused = false;
+        /// Of a dialog: nothing else can be used while it shows.
+        bool isModal = false;
         /// Of a text: it holds a secret, which its role name does not tell.
         bool isPassword = false;
         /// Of an element with a value, such as a slider: the value, its least and its greatest.

@@ -204,6 +204,9 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     press("Install Guide");
     EXPECT_TRUE(find("Install Your Own LLM", "dialog").isNamed);
     EXPECT_TRUE(find("Instructions", "panel").isNamed);
+    // Nothing behind the sheet can be used meanwhile, and nothing there is heard.
+    EXPECT_TRUE(find("Install Your Own LLM", "dialog").isModal);
+    EXPECT_FALSE(reader->find("Models", "page tab"));
     EXPECT_TRUE(find("Instructions", "scroll bar").value);
     press("Close");
     ASSERT_TRUE(waitUntil([&] { return !reader->find("Install Your Own LLM", "dialog"); }));

@@ -1,7 +1,7 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
 // control as usable, forgets the role that QML gives a control, withholds the name of a password field but gives
-// its text in clear, offers to focus every label, and its Press action does nothing for a button. Our items get an
-// accessible interface of their own for that.
+// its text in clear, offers to focus every label, leaves the screen behind a sheet in view, and its Press action does
+// nothing for a button. Our items get an accessible interface of their own for that.
 
 #include "ui/common/Accessibility.h"
 
@@ -10,6 +10,7 @@
 #include <QtQuick/private/qquicktextinput_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p_p.h>
+#include <QtQuickTemplates2/private/qquickoverlay_p.h>
 #include <QtQuickTemplates2/private/qquickpopup_p.h>
 #include <QtQuickTemplates2/private/qquickpopupitem_p_p.h>
 
@@ -75,6 +76,13 @@ public:
             break;
         default:
             break;
+        }
+        if (const QQuickPopup *popup = this->popup(); popup && popup->isModal()) {
+            state.modal = true;
+        }
+        // Nothing but the sheet can be used while it shows, so nothing else is said to be there.
+        if (isBehindModalPopup()) {
+            state.invisible = true;
         }
         return state;
     }
@@ -251,6 +259,29 @@ private:
         return QString(item()->property("length").toInt(), character.isEmpty() ? QChar(u'•') : character.front());
     }
 
+    /// Whether a modal popup shows over it.
+    [[nodiscard]] bool isBehindModalPopup() const
+    {
+        const QQuickWindow *window = item()->window();
+        if (!window) {
+            return false;
+        }
+        // The overlay, where popups live, is made with the first of them: asking for it here would make it.
+        for (const QQuickItem *layer : window->contentItem()->childItems()) {
+            if (!qobject_cast<const QQuickOverlay *>(layer)) {
+                continue;
+            }
+            for (QQuickItem *popupItem : layer->childItems()) {
+                const QQuickPopup *popup = popupOf(popupItem);
+                if (popup && popup->isVisible() && popup->isModal() && popupItem != item()
+                    && !popupItem->isAncestorOf(item())) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     [[nodiscard]] bool isScrollView() const
     {
         const auto *flickable = item()->property("flickable").value<QQuickItem *>();
@@ -269,12 +300,14 @@ private:
         return isValueControl() ? item()->property(name) : QVariant();
     }
 
-    [[nodiscard]] const QQuickPopup *popup() const
+    [[nodiscard]] const QQuickPopup *popup() const { return popupOf(item()); }
+
+    [[nodiscard]] static const QQuickPopup *popupOf(QQuickItem *item)
     {
-        if (!item()->inherits("QQuickPopupItem")) {
+        if (!item->inherits("QQuickPopupItem")) {
             return nullptr;
         }
-        return static_cast<QQuickPopupItemPrivate *>(QQuickItemPrivate::get(item()))->popup;
+        return static_cast<QQuickPopupItemPrivate *>(QQuickItemPrivate::get(item))->popup;
     }
 };
 
