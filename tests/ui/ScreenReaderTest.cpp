@@ -188,6 +188,13 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     EXPECT_GT(scrolled[0], 0);
     EXPECT_EQ(scrolled[2], 100);
 
+    // A value is named by what it is, and reads as it shows.
+    for (const auto &[label, value] : {std::pair{"Address", "127.0.0.1:4200"}, {"Level", "1 — CHAT"}}) {
+        scrollTo(label);
+        EXPECT_EQ(reader->text(find(label, "text")), value);
+    }
+    EXPECT_FALSE(reader->find("127.0.0.1:4200"));
+
     for (const QString &name : {"Refresh", "Copy token", "Regenerate", "Unpair"}) {
         scrollTo(name);
         EXPECT_TRUE(isEasyToHit(find(name, button)));

@@ -68,6 +68,12 @@ public:
             // Only what Tab reaches can take the focus; a label offered as focusable is a stop that leads nowhere.
             state.focusable = item()->activeFocusOnTab();
             break;
+        case QAccessible::EditableText:
+            if (item()->property("readOnly").toBool()) {
+                state.readOnly = true;
+                state.editable = false;
+            }
+            break;
         case QAccessible::RadioButton:
             state.checkable = true;
             break;
