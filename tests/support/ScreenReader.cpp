@@ -14,6 +14,8 @@ constexpr uint checkedState = 1U << 4;
 constexpr uint enabledState = 1U << 8;
 constexpr uint focusableState = 1U << 11;
 constexpr uint focusedState = 1U << 12;
+constexpr uint modalState = 1U << 16;
+constexpr uint selectedState = 1U << 23;
 constexpr uint sensitiveState = 1U << 24;
 constexpr uint visibleState = 1U << 30;
 
@@ -74,16 +76,21 @@ void ScreenReader::collect(const QString &service, const QString &path, QList<El
                      property(valueInterface, "MinimumValue").toDouble(),
                      property(valueInterface, "MaximumValue").toDouble()};
         }
+        const QString role = get(accessible, "GetRoleName", QVariantList()).toString();
+        constexpr uint passwordRole = 40;
         elements.append({
             .name = name.isEmpty() ? description : name,
             .isNamed = !name.isEmpty(),
             .description = description,
-            .role = get(accessible, "GetRoleName", QVariantList()).toString(),
+            .role = role,
             .area = qdbus_cast<QRect>(get("org.a11y.atspi.Component", "GetExtents", QVariantList{0U})),
             .isChecked = (states & checkedState) != 0,
+            .isSelected = (states & selectedState) != 0,
             .isEnabled = (states & enabledState) != 0 && (states & sensitiveState) != 0,
             .isFocusable = (states & focusableState) != 0,
             .isFocused = (states & focusedState) != 0,
+            .isModal = (states & modalState) != 0,
+            .isPassword = role == "text" && get(accessible, "GetRole", QVariantList()).toUInt() == passwordRole,
             .value = value,
             .service = service,
             .path = path,
@@ -116,6 +123,26 @@ bool ScreenReader::act(const Element &element, const QString &action) const
         }
     }
     return false;
+}
+
+bool ScreenReader::setValue(const Element &element, double value) const
+{
+    const QVariantList arguments{"org.a11y.atspi.Value", "CurrentValue", QVariant::fromValue(QDBusVariant(value))};
+    QDBusMessage request = QDBusMessage::createMethodCall(element.service, element.path, properties, "Set");
+    request.setArguments(arguments);
+    return m_connection->call(request, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+QString ScreenReader::text(const Element &element) const
+{
+    return ask(*m_connection, element.service, element.path, "org.a11y.atspi.Text", "GetText", {0, -1}).toString();
+}
+
+QString ScreenReader::firstLine(const Element &element) const
+{
+    constexpr uint lineStart = 5;
+    return ask(*m_connection, element.service, element.path, "org.a11y.atspi.Text", "GetTextAtOffset", {0, lineStart})
+        .toString();
 }
 
 ScreenReader::Element ScreenReader::waitFor(const QString &name, const QString &role) const

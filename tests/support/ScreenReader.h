@@ -21,10 +21,16 @@ public:
         /// On the screen.
         QRect area;
         bool isChecked = false;
+        /// Of a tab: it is the one shown.
+        bool isSelected = false;
         /// Neither dimmed nor inert, as a screen reader says it.
         bool isEnabled = false;
         bool isFocusable = false;
         bool isFocused = false;
+        /// Of a dialog: nothing else can be used while it shows.
+        bool isModal = false;
+        /// Of a text: it holds a secret, which its role name does not tell.
+        bool isPassword = false;
         /// Of an element with a value, such as a slider: the value, its least and its greatest.
         std::optional<std::array<double, 3>> value;
         /// Where it is on the accessibility bus.
@@ -47,6 +53,11 @@ public:
     Element waitFor(const QString &name, const QString &role = {}) const;
     /// Runs its action of this name, "Press" for instance, as assistive technology does; false when it has none.
     bool act(const Element &element, const QString &action) const;
+    /// Sets its value, as assistive technology does; false when it has none.
+    bool setValue(const Element &element, double value) const;
+    /// What it reads out of its text: all of it, and the line at the start, as a screen reader speaks one.
+    [[nodiscard]] QString text(const Element &element) const;
+    [[nodiscard]] QString firstLine(const Element &element) const;
 
 private:
     void collect(const QString &service, const QString &path, QList<Element> &elements) const;

@@ -64,7 +64,8 @@ TEST_F(FirstRunTest, TheAgreementIsAcceptedOnlyOnceItsEndHasBeenSeen)
             QCoreApplication::sendEvent(window, &wheel);
         },
         [&] {
-            const QPoint bar = reach("Scroll bar");
+            // The bar is named after what it scrolls.
+            const QPoint bar = reach("Agreement", 1);
             QTest::mousePress(window, Qt::LeftButton, {}, bar - QPoint(0, 60));
             QTest::mouseMove(window, bar + QPoint(0, 200));
             QTest::mouseRelease(window, Qt::LeftButton, {}, bar + QPoint(0, 200));

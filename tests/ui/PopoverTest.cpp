@@ -11,15 +11,19 @@ TEST_F(PopoverTest, ShowsTheRowsThatTheStateCallsFor)
         present.removeIf([&](const QString &name) { return !has(name); });
         return present.join(u", ");
     };
+    // A value is named by its label.
+    const auto holds = [&](const QString &label, const QString &value) {
+        return waitUntil([&] { return find(label).property("text") == value; });
+    };
     openPopover();
     EXPECT_EQ(rows(), "Address, Open Dashboard, Open Web Chat, KILL SWITCH, Quit");
-    EXPECT_TRUE(shows("127.0.0.1:" + QString::number(client.port)));
-    EXPECT_TRUE(shows("0 (0 blocked)"));
+    EXPECT_TRUE(holds("Address", "127.0.0.1:" + QString::number(client.port)));
+    EXPECT_TRUE(holds("Requests", "0 (0 blocked)"));
     EXPECT_TRUE(shows("Ollama offline"));
 
     client.get("/v1/sessions");
     stranger.get("/v1/sessions");
-    EXPECT_TRUE(shows("2 (1 blocked)"));
+    EXPECT_TRUE(holds("Requests", "2 (1 blocked)"));
     EXPECT_TRUE(shows("1 client · Level 1"));
     EXPECT_EQ(rows(), "Address, Clients, Open Dashboard, Open Web Chat, KILL SWITCH, Quit");
     screenshot("popover");

@@ -30,6 +30,57 @@ protected:
         require(reader->act(find(name, role), "Press"), name + " cannot be pressed");
     }
 
+    /// Moves the keyboard there, and waits for it to be there.
+    void focus(const QString &name, const QString &role = {}) const
+    {
+        require(reader->act(find(name, role), "SetFocus"), name + " cannot take the focus");
+        require(becomes(name, [](const auto &element) { return element.isFocused; }, role), name + " gets no focus");
+    }
+
+    /// Types a secret into the field, and says what the field tells of it.
+    testing::AssertionResult keepsSecret(const QString &field, const QString &secret) const
+    {
+        focus(field, "text");
+        VirtualDesktop::xdotool({"type", "--delay", "0", secret});
+        const QString mask(secret.size(), u'•');
+        if (!waitUntil([&] { return reader->text(find(field, "text")) == mask; })) {
+            return testing::AssertionFailure()
+                << field.toStdString() << " says " << reader->text(find(field, "text")).toStdString();
+        }
+        return toldAsMask(field, secret);
+    }
+
+    /// Whether all that the field tells of it is the mask the screen shows.
+    testing::AssertionResult toldAsMask(const QString &field, const QString &secret) const
+    {
+        const ScreenReader::Element element = find(field, "text");
+        const QString mask(secret.size(), u'•');
+        const QStringList told{element.name, element.description, reader->text(element), reader->firstLine(element)};
+        if (!element.isPassword || !element.isNamed || told.join(u'|').contains(secret) || reader->text(element) != mask
+            || reader->firstLine(element) != mask) {
+            return testing::AssertionFailure() << field.toStdString() << " tells " << told.join(u'|').toStdString();
+        }
+        return testing::AssertionSuccess();
+    }
+
+    /// The choices among these names, and which of them is chosen.
+    [[nodiscard]] QString choices(const QStringList &names, const QString &role = "radio button") const
+    {
+        QStringList heard;
+        for (const QString &name : names) {
+            const ScreenReader::Element choice = find(name, role);
+            heard.append(choice.isChecked ? '(' + name + ')' : name);
+        }
+        return heard.join(u' ');
+    }
+
+    /// Presses it, and waits for the page that it leads to.
+    void pressFor(const QString &label, const QString &nextPage) const
+    {
+        press(label, button);
+        find(nextPage);
+    }
+
     /// Waits until what is said of it holds.
     [[nodiscard]] bool becomes(const QString &name, const std::function<bool(const ScreenReader::Element &)> &holds,
                                const QString &role = {}) const
@@ -73,6 +124,21 @@ TEST_F(ScreenReaderTest, HearsTheAccessControlAsASliderAndTheSphereAsTheKillSwit
     EXPECT_EQ(slider.value, (std::array<double, 3>{1, 0, 5}));
     EXPECT_EQ(slider.description, "CHAT");
     EXPECT_TRUE(find("Kill switch", button).isEnabled);
+    // The sphere's level as it reads, and not its digit alone.
+    find("1 CHAT", "label");
+    EXPECT_FALSE(reader->find("1"));
+
+    // A value set from outside goes where the keys would take it.
+    ASSERT_TRUE(reader->setValue(slider, 3));
+    EXPECT_TRUE(levelBecomes(3));
+    find("3 WRITE", "label");
+    ASSERT_TRUE(reader->setValue(slider, 5));
+    EXPECT_TRUE(find("Enable Full Access?", "dialog").isNamed);
+    VirtualDesktop::press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !reader->find("Enable Full Access?", "dialog"); }));
+    EXPECT_TRUE(levelBecomes(3));
+    ASSERT_TRUE(reader->setValue(slider, 1));
+    EXPECT_TRUE(levelBecomes(1));
 
     ASSERT_TRUE(reader->act(slider, "SetFocus"));
     VirtualDesktop::press("Right");
@@ -111,7 +177,23 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     EXPECT_TRUE(home.isFocusable);
     for (const ScreenReader::Element &element : reader->elements()) {
         EXPECT_TRUE(!element.isFocusable || element.isNamed) << element.role.toStdString();
+        // A label is read, not visited.
+        if (element.role == "label") {
+            EXPECT_FALSE(element.isFocusable) << element.name.toStdString();
+            EXPECT_FALSE(reader->act(element, "SetFocus")) << element.name.toStdString();
+        }
     }
+    // How far down, in percent.
+    const std::array<double, 3> scrolled = find("Home", "scroll bar").value.value();
+    EXPECT_GT(scrolled[0], 0);
+    EXPECT_EQ(scrolled[2], 100);
+
+    // A value is named by what it is, and reads as it shows.
+    for (const auto &[label, value] : {std::pair{"Address", "127.0.0.1:4200"}, {"Level", "1 — CHAT"}}) {
+        scrollTo(label);
+        EXPECT_EQ(reader->text(find(label, "text")), value);
+    }
+    EXPECT_FALSE(reader->find("127.0.0.1:4200"));
 
     for (const QString &name : {"Refresh", "Copy token", "Regenerate", "Unpair"}) {
         scrollTo(name);
@@ -120,8 +202,8 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     EXPECT_FALSE(find("Copy token", button).area.intersects(find("Regenerate", button).area));
 
     press("Security");
-    EXPECT_TRUE(becomes("FULL", isDisabled, button));
-    EXPECT_TRUE(find("WRITE", button).isEnabled);
+    EXPECT_TRUE(becomes("FULL", isDisabled, "radio button"));
+    EXPECT_TRUE(find("WRITE", "radio button").isEnabled);
     EXPECT_TRUE(find("Security", "panel").isNamed);
 
     press("Models");
@@ -129,6 +211,10 @@ TEST_F(ScreenReaderTest, NamesAndStatesEveryControlOfTheDashboard)
     press("Install Guide");
     EXPECT_TRUE(find("Install Your Own LLM", "dialog").isNamed);
     EXPECT_TRUE(find("Instructions", "panel").isNamed);
+    // Nothing behind the sheet can be used meanwhile, and nothing there is heard.
+    EXPECT_TRUE(find("Install Your Own LLM", "dialog").isModal);
+    EXPECT_FALSE(reader->find("Models", "page tab"));
+    EXPECT_TRUE(find("Instructions", "scroll bar").value);
     press("Close");
     ASSERT_TRUE(waitUntil([&] { return !reader->find("Install Your Own LLM", "dialog"); }));
 
@@ -158,6 +244,8 @@ TEST_F(ScreenReaderTest, TellsWhatCannotBeUsedUntilTheGatewayListens)
     for (const QString &name : {"Web Chat", "Copy URL", "Copy API", "Generate Code"}) {
         scrollTo(name);
         EXPECT_TRUE(becomes(name, isDisabled, button)) << name.toStdString();
+        // Pressed all the same, it answers that nothing was done.
+        EXPECT_FALSE(reader->act(find(name, button), "Press")) << name.toStdString();
     }
 
     press("Settings");
@@ -201,4 +289,162 @@ TEST_F(ScreenReaderTest, LeadsANewcomerThroughTheFirstRunWithoutThePointer)
     for (const QString &provider : {"Anthropic", "OpenAI", "Google"}) {
         EXPECT_TRUE(find("Paste " + provider + " API key", "text").isNamed) << provider.toStdString();
     }
+}
+
+TEST_F(ScreenReaderTest, ReadsOutNoSecretButTheMaskThatTheScreenShows)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    press("Accept", button);
+    pressFor("Get Started", "Install Ollama");
+    pressFor("Continue", "Choose a Starting Model");
+    pressFor("Continue", "Set Access Level");
+    pressFor("Continue", "Cloud Providers");
+    const std::pair<QString, QString> wizardKeys[] = {
+        {"Paste Anthropic API key", "sk-ant-wizard"},
+        {"Paste OpenAI API key", "sk-openai-wizard"},
+        {"Paste Google API key", "google-wizard"},
+    };
+    for (const auto &[field, secret] : wizardKeys) {
+        EXPECT_TRUE(keepsSecret(field, secret));
+    }
+    pressFor("Next", "Paste ElevenLabs API key");
+    EXPECT_TRUE(keepsSecret("Paste ElevenLabs API key", "eleven-wizard"));
+    pressFor("Next", "Launch VYR Base");
+    pressFor("Launch VYR Base", "Home");
+
+    press("Settings");
+    const std::pair<QString, QString> settingsKeys[] = {
+        {"Anthropic (Claude)", "sk-ant-wizard"},
+        {"OpenAI (GPT)", "sk-openai-wizard"},
+        {"Google (Gemini)", "google-wizard"},
+        {"ElevenLabs", "eleven-wizard"},
+    };
+    for (const auto &[field, secret] : settingsKeys) {
+        EXPECT_TRUE(toldAsMask(field, secret));
+    }
+    scrollTo("Enable Telegram");
+    press("Enable Telegram", "check box");
+    scrollTo("Bot Token:");
+    EXPECT_TRUE(keepsSecret("Bot Token:", "123456:telegram-token"));
+}
+
+TEST_F(ScreenReaderTest, HearsTheDashboardsChoicesAsTabsAndRadioButtons)
+{
+    const Tray tray(*bus);
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+
+    const QStringList tabs{"Home", "Models", "Sessions", "Security", "Settings"};
+    find("", "page tab list");
+    const auto selectedTabs = [&] {
+        QStringList selected;
+        for (const QString &tab : tabs) {
+            if (find(tab, "page tab").isSelected) {
+                selected.append(tab);
+            }
+        }
+        return selected;
+    };
+    EXPECT_EQ(selectedTabs(), QStringList{"Home"});
+    focus("Home", "page tab");
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(becomes("Models", [](const auto &tab) { return tab.isSelected && tab.isFocused; }, "page tab"));
+    find("Models", "panel");
+    VirtualDesktop::press("Down");
+    VirtualDesktop::press("Down");
+    find("Security", "panel");
+    EXPECT_EQ(selectedTabs(), QStringList{"Security"});
+
+    const QStringList levels{"OFF", "CHAT", "READ", "WRITE", "EXEC", "FULL"};
+    EXPECT_EQ(choices(levels), "OFF (CHAT) READ WRITE EXEC FULL");
+    focus("CHAT", "radio button");
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(levelBecomes(2));
+    EXPECT_TRUE(becomes("READ", [](const auto &row) { return row.isChecked && row.isFocused; }, "radio button"));
+    // Full access is not one of the choices here: the arrows stop before it.
+    VirtualDesktop::press("Down");
+    VirtualDesktop::press("Down");
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(becomes("EXEC", [](const auto &row) { return row.isChecked && row.isFocused; }, "radio button"));
+    EXPECT_TRUE(levelBecomes(4));
+    EXPECT_EQ(choices(levels), "OFF CHAT READ WRITE (EXEC) FULL");
+
+    // The panel does not expose the icon itself, only the tray that has grown to hold it.
+    QPoint icon;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ScreenReader::Element &element : reader->elements()) {
+            if (element.area.topLeft().isNull() && element.area.width() > 16 && element.area.width() < 40) {
+                icon = element.area.center();
+            }
+        }
+        return !icon.isNull();
+    }));
+    VirtualDesktop::click(icon);
+    VirtualDesktop::waitForFocus("VYR Base Menu");
+    const QStringList dots{"0 — OFF", "1 — CHAT", "2 — READ", "3 — WRITE", "4 — EXEC", "5 — FULL"};
+    EXPECT_EQ(choices(dots), "0 — OFF 1 — CHAT 2 — READ 3 — WRITE (4 — EXEC) 5 — FULL");
+    focus("4 — EXEC", "radio button");
+    VirtualDesktop::press("Left");
+    EXPECT_TRUE(levelBecomes(3));
+    EXPECT_TRUE(becomes("3 — WRITE", [](const auto &dot) { return dot.isChecked && dot.isFocused; }, "radio button"));
+}
+
+TEST_F(ScreenReaderTest, TellsTheWizardsStepsAndHearsItsChoicesAsRadioButtons)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    const ScreenReader::Element accept = find("Accept", button);
+    EXPECT_EQ(accept.description, "Read the agreement to the end to accept it");
+    EXPECT_FALSE(reader->act(accept, "Press"));
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    EXPECT_EQ(find("Accept", button).description, "");
+    press("Accept", button);
+    pressFor("Get Started", "Install Ollama");
+
+    find("Step 1 of 5: Local Inference, current", "label");
+    pressFor("Continue", "Choose a Starting Model");
+    find("Step 1 of 5: Local Inference, done", "label");
+    find("Step 2 of 5: Starting Model, current", "label");
+    find("Step 3 of 5: Access Level", "label");
+    // The big number beside the title says nothing the step bar does not.
+    EXPECT_FALSE(reader->find("2"));
+    const QStringList models{"qwen2.5:7b", "llama3.2:3b", "llama3.1:8b", "mistral:7b"};
+    EXPECT_EQ(choices(models), "(qwen2.5:7b) llama3.2:3b llama3.1:8b mistral:7b");
+    ASSERT_TRUE(reader->act(find("qwen2.5:7b", "radio button"), "SetFocus"));
+    VirtualDesktop::press("Down");
+    EXPECT_TRUE(becomes("llama3.2:3b", [](const auto &row) { return row.isChecked && row.isFocused; }, "radio button"));
+    VirtualDesktop::press("Up");
+    VirtualDesktop::press("Up");
+    EXPECT_TRUE(becomes("qwen2.5:7b", [](const auto &row) { return row.isChecked; }, "radio button"));
+    EXPECT_EQ(choices(models), "(qwen2.5:7b) llama3.2:3b llama3.1:8b mistral:7b");
+
+    pressFor("Continue", "Set Access Level");
+    const QStringList levels{"Level 1 — CHAT", "Level 2 — READ", "Level 3 — WRITE"};
+    EXPECT_EQ(choices(levels), "(Level 1 — CHAT) Level 2 — READ Level 3 — WRITE");
+    press("Level 3 — WRITE", "radio button");
+    EXPECT_TRUE(becomes("Level 3 — WRITE", [](const auto &row) { return row.isChecked; }, "radio button"));
+    EXPECT_EQ(choices(levels), "Level 1 — CHAT Level 2 — READ (Level 3 — WRITE)");
+}
+
+TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
+{
+    ollama->hold("/api/pull");
+    skipFirstRun();
+    launch(1);
+    press("Models");
+    scrollTo("Pull mistral:7b");
+    press("Pull mistral:7b", button);
+    FakeExchange &pull = ollama->waitFor("/api/pull");
+    pull.beginStream();
+    pull.write(R"({"total":400,"completed":100})"
+               "\n");
+    EXPECT_TRUE(becomes(
+        "Pull progress", [](const auto &bar) { return bar.value == std::array<double, 3>{25, 0, 100}; },
+        "progress bar"));
+    pull.endStream();
 }

@@ -1,13 +1,16 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
-// control as usable, forgets the role that QML gives a plain control, withholds the name of a password field, and its
-// Press action does nothing for a button. Our controls get an accessible interface of their own for that.
+// control as usable, forgets the role that QML gives a control, withholds the name of a password field but gives
+// its text in clear, offers to focus every label, leaves the screen behind a sheet in view, and its Press action does
+// nothing for a button. Our items get an accessible interface of their own for that.
 
 #include "ui/common/Accessibility.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p_p.h>
+#include <QtQuickTemplates2/private/qquickoverlay_p.h>
 #include <QtQuickTemplates2/private/qquickpopup_p.h>
 #include <QtQuickTemplates2/private/qquickpopupitem_p_p.h>
 
@@ -34,10 +37,10 @@ struct CheckableButton : QQuickAbstractButton {
     using QQuickAbstractButton::nextCheckState;
 };
 
-class ControlInterface : public QAccessibleQuickItem
+class ItemInterface : public QAccessibleQuickItem
 {
 public:
-    explicit ControlInterface(QQuickItem *item)
+    explicit ItemInterface(QQuickItem *item)
         : QAccessibleQuickItem(item)
     {
         QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
@@ -60,11 +63,42 @@ public:
         if (isPasswordField()) {
             state.passwordEdit = true;
         }
+        switch (role()) {
+        case QAccessible::StaticText:
+            // Only what Tab reaches can take the focus; a label offered as focusable is a stop that leads nowhere.
+            state.focusable = item()->activeFocusOnTab();
+            break;
+        case QAccessible::EditableText:
+            if (item()->property("readOnly").toBool()) {
+                state.readOnly = true;
+                state.editable = false;
+            }
+            break;
+        case QAccessible::RadioButton:
+            state.checkable = true;
+            break;
+        case QAccessible::PageTab:
+            state.selectable = true;
+            break;
+        default:
+            break;
+        }
+        if (const QQuickPopup *popup = this->popup(); popup && popup->isModal()) {
+            state.modal = true;
+        }
+        // Nothing but the sheet can be used while it shows, so nothing else is said to be there.
+        if (isBehindModalPopup()) {
+            state.invisible = true;
+        }
         return state;
     }
 
     QAccessible::Role role() const override
     {
+        // A button's role is Qt's own choice once a screen reader listens, whatever QML said; ours say it again here.
+        if (const QVariant declared = item()->property("accessibleRole"); declared.isValid()) {
+            return static_cast<QAccessible::Role>(declared.toInt());
+        }
         const QAccessible::Role role = QAccessibleQuickItem::role();
         if (role != QAccessible::Client && role != QAccessible::Pane && role != QAccessible::NoRole) {
             return role;
@@ -89,6 +123,18 @@ public:
             if (isPasswordField()) {
                 return item()->property("name").toString();
             }
+            // A scroll bar takes the name of what it scrolls.
+            if (role() == QAccessible::ScrollBar && QAccessibleQuickItem::text(type).isEmpty()) {
+                for (QAccessibleInterface *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+                    if (const QString name = ancestor->text(QAccessible::Name); !name.isEmpty()) {
+                        return name;
+                    }
+                }
+            }
+        }
+        // Every call of the text interface reads this: a secret is told as the screen shows it.
+        if (type == QAccessible::Value && isPasswordField()) {
+            return mask();
         }
         // The value's text: what the description says, since AT-SPI has no place for it.
         if (type == QAccessible::Value && isValueControl()) {
@@ -112,7 +158,15 @@ public:
     /// Qt names an action twice when QML handles it too, and a screen reader would then run it twice.
     QStringList actionNames() const override
     {
+        // Which also makes a screen reader's Press of a button that cannot be used answer failure.
+        if (!item()->isEnabled()) {
+            return {};
+        }
         QStringList names = QAccessibleQuickItem::actionNames();
+        // Qt gives a tab nothing to select it with.
+        if (role() == QAccessible::PageTab) {
+            names.prepend(pressAction());
+        }
         names.removeDuplicates();
         return names;
     }
@@ -128,15 +182,70 @@ public:
             }
             return;
         }
+        // Qt would move a scroll bar by its step, which is none.
+        if (role() == QAccessible::ScrollBar && (action == increaseAction() || action == decreaseAction())) {
+            QMetaObject::invokeMethod(item(), action == increaseAction() ? "increase" : "decrease");
+            return;
+        }
         QAccessibleQuickItem::doAction(action);
     }
 
-    QVariant minimumValue() const override { return valueControlProperty("from"); }
-    QVariant maximumValue() const override { return valueControlProperty("to"); }
+    QVariant currentValue() const override
+    {
+        if (role() == QAccessible::ScrollBar) {
+            const double room = 1 - item()->property("size").toDouble();
+            return room > 0 ? qRound(100 * item()->property("position").toDouble() / room) : 0;
+        }
+        return QAccessibleQuickItem::currentValue();
+    }
+
+    void setCurrentValue(const QVariant &value) override
+    {
+        switch (role()) {
+        case QAccessible::ProgressBar:
+            return;
+        case QAccessible::ScrollBar: {
+            const double room = 1 - item()->property("size").toDouble();
+            item()->setProperty("position", std::clamp(value.toDouble(), 0.0, 100.0) / 100 * std::max(room, 0.0));
+            return;
+        }
+        default:
+            break;
+        }
+        // One that picks its value in steps of its own goes there as its keys take it, which may be to ask first.
+        const QMetaProperty property = item()->metaObject()->property(item()->metaObject()->indexOfProperty("value"));
+        if (isValueControl() && !property.isWritable()) {
+            const int by = qRound(value.toDouble() - currentValue().toDouble());
+            if (by != 0) {
+                QMetaObject::invokeMethod(item(), "step", Q_ARG(int, by));
+            }
+            return;
+        }
+        QAccessibleQuickItem::setCurrentValue(value);
+    }
+
+    QVariant minimumValue() const override
+    {
+        return role() == QAccessible::ScrollBar ? QVariant(0) : valueControlProperty("from");
+    }
+    QVariant maximumValue() const override
+    {
+        return role() == QAccessible::ScrollBar ? QVariant(100) : valueControlProperty("to");
+    }
     QVariant minimumStepSize() const override
     {
         const QVariant step = valueControlProperty("stepSize");
         return step.isValid() ? step : QVariant(1);
+    }
+
+protected:
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        // Qt gives a progress bar no value.
+        if (type == QAccessible::ValueInterface && role() == QAccessible::ProgressBar) {
+            return static_cast<QAccessibleValueInterface *>(this);
+        }
+        return QAccessibleQuickItem::interface_cast(type);
     }
 
 private:
@@ -144,6 +253,39 @@ private:
     {
         const QVariant echoMode = item()->property("echoMode");
         return echoMode.isValid() && echoMode.toInt() != 0;
+    }
+
+    /// What the screen shows of a secret: a mask character for each of its characters.
+    [[nodiscard]] QString mask() const
+    {
+        if (item()->property("echoMode").toInt() == QQuickTextInput::NoEcho) {
+            return {};
+        }
+        const QString character = item()->property("passwordCharacter").toString();
+        return QString(item()->property("length").toInt(), character.isEmpty() ? QChar(u'•') : character.front());
+    }
+
+    /// Whether a modal popup shows over it.
+    [[nodiscard]] bool isBehindModalPopup() const
+    {
+        const QQuickWindow *window = item()->window();
+        if (!window) {
+            return false;
+        }
+        // The overlay, where popups live, is made with the first of them: asking for it here would make it.
+        for (const QQuickItem *layer : window->contentItem()->childItems()) {
+            if (!qobject_cast<const QQuickOverlay *>(layer)) {
+                continue;
+            }
+            for (QQuickItem *popupItem : layer->childItems()) {
+                const QQuickPopup *popup = popupOf(popupItem);
+                if (popup && popup->isVisible() && popup->isModal() && popupItem != item()
+                    && !popupItem->isAncestorOf(item())) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     [[nodiscard]] bool isScrollView() const
@@ -164,35 +306,35 @@ private:
         return isValueControl() ? item()->property(name) : QVariant();
     }
 
-    [[nodiscard]] const QQuickPopup *popup() const
+    [[nodiscard]] const QQuickPopup *popup() const { return popupOf(item()); }
+
+    [[nodiscard]] static const QQuickPopup *popupOf(QQuickItem *item)
     {
-        if (!item()->inherits("QQuickPopupItem")) {
+        if (!item->inherits("QQuickPopupItem")) {
             return nullptr;
         }
-        return static_cast<QQuickPopupItemPrivate *>(QQuickItemPrivate::get(item()))->popup;
+        return static_cast<QQuickPopupItemPrivate *>(QQuickItemPrivate::get(item))->popup;
     }
 };
 
 /// Asked for every class of an object from the most derived on, so it answers before Qt Quick's, which does only for
 /// QQuickItem itself.
-QAccessibleInterface *controlInterface(const QString & /*className*/, QObject *object)
+QAccessibleInterface *itemInterface(const QString & /*className*/, QObject *object)
 {
-    const bool isControl =
-        object->inherits("QQuickControl") || object->inherits("QQuickTextField") || object->inherits("QQuickTextArea");
     auto *item = qobject_cast<QQuickItem *>(object);
     // Like Qt Quick's: an item that is ignored has no interface.
-    if (!isControl || !item || !QQuickItemPrivate::get(item)->isAccessible) {
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible) {
         return nullptr;
     }
-    return new ControlInterface(item);
+    return new ItemInterface(item);
 }
 
-void installControlInterfaces()
+void installItemInterfaces()
 {
-    QAccessible::installFactory(controlInterface);
+    QAccessible::installFactory(itemInterface);
 }
 
 } // namespace
 
 // Before any window is shown, wherever the controls are used.
-Q_CONSTRUCTOR_FUNCTION(installControlInterfaces)
+Q_CONSTRUCTOR_FUNCTION(installItemInterfaces)

@@ -13,6 +13,24 @@ T.Button {
     property string help
     // Tells a screen reader that this is the current one of several choices.
     property bool isChosen: false
+    // What a screen reader takes it for; Qt 6.4 forgets what `Accessible.role` says of a button (see Accessibility.cpp).
+    property int accessibleRole: Accessible.Button
+    readonly property bool isChoice: accessibleRole === Accessible.RadioButton || accessibleRole === Accessible.PageTab
+
+    // Arrows go from choice to choice of the same group, and choose it, as they do among radio buttons and tabs.
+    function chooseNeighbour(by: int) {
+        const choices = [];
+        for (let index = 0; index < parent.children.length; ++index) {
+            const item = parent.children[index];
+            if (item.accessibleRole === accessibleRole && item.visible && item.enabled)
+                choices.push(item);
+        }
+        const next = choices[choices.indexOf(root) + by];
+        if (next) {
+            next.forceActiveFocus(Qt.TabFocusReason);
+            next.clicked();
+        }
+    }
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -29,6 +47,17 @@ T.Button {
             Accessible.checked = Qt.binding(() => isChosen);
     }
     Keys.onPressed: event => {
+        const by = isChoice ? ({
+                [Qt.Key_Up]: -1,
+                [Qt.Key_Left]: -1,
+                [Qt.Key_Down]: 1,
+                [Qt.Key_Right]: 1
+            })[event.key] : undefined;
+        if (by !== undefined) {
+            event.accepted = true;
+            chooseNeighbour(by);
+            return;
+        }
         event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
         // A key that is held must not flip the kill switch back and forth.
         if (event.accepted && !event.isAutoRepeat)

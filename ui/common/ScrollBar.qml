@@ -9,7 +9,8 @@ T.ScrollBar {
     minimumSize: 0.06
     hoverEnabled: true
     visible: policy !== T.ScrollBar.AlwaysOff && size > 0 && size < 1
-    Accessible.name: "Scroll bar"
+    // Named after what it scrolls (see Accessibility.cpp), also where no screen reader listens.
+    Accessible.role: Accessible.ScrollBar
 
     contentItem: Rectangle {
         radius: width / 2

@@ -15,8 +15,10 @@ TextInput {
     font.family: Theme.monospaced
     font.weight: Font.Medium
     font.hintingPreference: Font.PreferVerticalHinting
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // What the value is, as the label beside it says; the value itself is its text.
+    property string name
+    Accessible.role: Accessible.EditableText
+    Accessible.name: name
 
     // The selection is what shows the keyboard's focus; a click puts its own in its place.
     onActiveFocusChanged: activeFocus ? selectAll() : deselect()

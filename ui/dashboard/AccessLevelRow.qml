@@ -21,7 +21,7 @@ ButtonBase {
     opacity: 1
     Layout.fillWidth: true
     isChosen: isActive
-    Accessible.role: Accessible.RadioButton
+    accessibleRole: Accessible.RadioButton
     onClicked: Gateway.level = level
 
     Behavior on fill {

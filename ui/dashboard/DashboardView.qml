@@ -46,6 +46,7 @@ RowLayout {
                 spacing: 2
                 Layout.margins: 8
                 Layout.topMargin: 12
+                Accessible.role: Accessible.PageTabList
 
                 Repeater {
                     model: dashboard.tabs

@@ -13,9 +13,12 @@ RowLayout {
     InfoLabel {
         text: root.label
         Layout.preferredWidth: 60
+        // It names the value.
+        Accessible.ignored: true
     }
 
     SelectableText {
+        name: root.label
         text: root.value
         font.pixelSize: 11
         Layout.fillWidth: true

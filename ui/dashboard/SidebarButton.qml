@@ -13,7 +13,7 @@ ButtonBase {
     radius: 6
     fill: Theme.white(isSelected ? 0.08 : 0)
     Layout.fillWidth: true
-    Accessible.role: Accessible.PageTab
+    accessibleRole: Accessible.PageTab
     Accessible.selected: isSelected
 
     Behavior on fill {

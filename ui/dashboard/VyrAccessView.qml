@@ -85,6 +85,8 @@ ColumnLayout {
                 font.family: Theme.rounded
                 font.pixelSize: 48
                 font.weight: Font.Bold
+                // Heard as it reads, with the name below it.
+                Accessible.name: root.isOff ? text : `${text} ${Gateway.shortName(root.level)}`
 
                 background: TextGlow {
                     text: number.text

@@ -15,6 +15,8 @@ ButtonBase {
     rightInset: -4
     topInset: -4
     bottomInset: -2
+    isChosen: isCurrent
+    accessibleRole: Accessible.RadioButton
     Accessible.name: `${level} — ${Gateway.shortName(level)}`
 
     contentItem: ColumnLayout {

@@ -15,9 +15,12 @@ RowLayout {
         color: Theme.white(0.3)
         font.pixelSize: 10
         Layout.preferredWidth: 55
+        // It names the value.
+        Accessible.ignored: true
     }
 
     SelectableText {
+        name: root.label
         text: root.value
         font.pixelSize: 10
         Layout.fillWidth: true

@@ -18,7 +18,7 @@ ButtonBase {
     borderColor: isSelected ? Theme.fade(tint, 0.3) : Theme.clear
     Layout.fillWidth: true
     isChosen: isSelected
-    Accessible.role: Accessible.RadioButton
+    accessibleRole: Accessible.RadioButton
 
     contentItem: RowLayout {
         id: row

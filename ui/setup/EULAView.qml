@@ -122,6 +122,7 @@ Rectangle {
             PlainButton {
                 enabled: root.hasReadEnough
                 text: "Accept"
+                Accessible.description: enabled ? "" : "Read the agreement to the end to accept it"
                 horizontalPadding: 24
                 verticalPadding: 8
                 radius: 6

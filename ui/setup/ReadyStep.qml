@@ -70,6 +70,7 @@ StepPage {
         Layout.alignment: Qt.AlignHCenter
 
         contentItem: SelectableText {
+            name: "Web Chat URL"
             text: `http://${Gateway.address}/chat`
             color: Theme.fade(Theme.cyan, 0.7)
             font.pixelSize: 12

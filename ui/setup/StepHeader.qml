@@ -23,6 +23,8 @@ RowLayout {
         font.weight: Font.Black
         Layout.preferredWidth: 52
         Layout.alignment: Qt.AlignTop
+        // The step bar says which step this is.
+        Accessible.ignored: true
     }
 
     ColumnLayout {

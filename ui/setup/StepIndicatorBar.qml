@@ -62,6 +62,8 @@ ColumnLayout {
                 x: Math.round((dots.width - width) * index / (root.stepCount - 1))
                 width: 68
                 spacing: 4
+                Accessible.role: Accessible.StaticText
+                Accessible.name: `Step ${step} of ${root.stepCount}: ${SetupSteps.titles[step]}${isDone ? ", done" : isCurrent ? ", current" : ""}`
 
                 Dot {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -84,6 +86,7 @@ ColumnLayout {
                         font.family: Theme.monospaced
                         font.pixelSize: 10
                         font.weight: Font.Bold
+                        Accessible.ignored: true
                     }
                 }
 
@@ -93,6 +96,7 @@ ColumnLayout {
                     color: Theme.white(group.isCurrent ? 0.6 : 0.15)
                     font.pixelSize: 8
                     font.weight: group.isCurrent ? Font.Bold : Font.Medium
+                    Accessible.ignored: true
                 }
             }
         }
