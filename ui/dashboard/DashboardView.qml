@@ -5,7 +5,12 @@ import VYR.Common
 import VYR.Dashboard
 
 RowLayout {
+    // How the focus comes to the current tab, where a dashboard that comes on screen puts it for the keyboard and a
+    // screen reader to start from.
+    property int focusReason: Qt.OtherFocusReason
+
     spacing: 0
+    Component.onCompleted: tabs.itemAt(dashboard.currentTab).forceActiveFocus(focusReason)
 
     DashboardModel {
         id: dashboard
@@ -48,6 +53,8 @@ RowLayout {
                 Layout.topMargin: 12
 
                 Repeater {
+                    id: tabs
+
                     model: dashboard.tabs
 
                     SidebarButton {

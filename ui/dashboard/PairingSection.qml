@@ -17,6 +17,8 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: activeCode
+
         visible: PairingManager.pairingActive
         spacing: 12
         Layout.fillWidth: false
@@ -57,6 +59,8 @@ ColumnLayout {
         }
 
         PlainButton {
+            id: cancel
+
             text: "Cancel"
             color: Theme.white(0.3)
             font.pixelSize: 11
@@ -66,6 +70,8 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: devices
+
         visible: !PairingManager.pairingActive
         spacing: 8
 
@@ -77,6 +83,8 @@ ColumnLayout {
         }
 
         BorderedButton {
+            id: generateCode
+
             enabled: AppState.serverRunning
             text: "Generate Code"
             symbol: "iphone.radiowaves.left.and.right"
@@ -84,6 +92,8 @@ ColumnLayout {
         }
 
         Repeater {
+            id: deviceRows
+
             model: root.model.devices
 
             Panel {
@@ -131,5 +141,21 @@ ColumnLayout {
                 }
             }
         }
+    }
+
+    // The keyboard stays with the panel when its form changes and when a device goes.
+    FocusKeeper {
+        watched: devices
+        successor: cancel
+    }
+
+    FocusKeeper {
+        watched: activeCode
+        successor: generateCode
+    }
+
+    FocusKeeper {
+        watched: deviceRows
+        successor: generateCode
     }
 }

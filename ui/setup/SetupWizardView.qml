@@ -67,6 +67,8 @@ Rectangle {
             Layout.bottomMargin: 28
 
             PlainButton {
+                id: back
+
                 visible: !root.isFirst
                 text: "Back"
                 symbol: "arrow.left"
@@ -80,6 +82,8 @@ Rectangle {
 
             // One button in two forms, so that the keyboard's focus stays on it to the end.
             PlainButton {
+                id: next
+
                 focus: true
                 text: root.isLast ? "Launch VYR Base" : wizard.nextButtonLabel
                 symbol: "arrow.right"
@@ -100,6 +104,11 @@ Rectangle {
                         wizard.navigateForward();
                     }
                 }
+            }
+
+            FocusKeeper {
+                watched: back
+                successor: next
             }
         }
     }
