@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-TEST_F(KeyboardTest, HomeKeepsTheFocusWhenADeviceOrAPairingButtonGoes)
+TEST_F(KeyboardTest, HomeKeepsTheFocusWhenADeviceGoesAndSaysTheNewPairingCode)
 {
     AppConfig::defaults().set(PreferenceKey::pairedDevices, R"([{"id":"A","name":"Ann's phone","pairedAt":100},
                                                                  {"id":"B","name":"Bob's tablet","pairedAt":200}])");
@@ -98,6 +98,9 @@ TEST_F(KeyboardTest, HomeKeepsTheFocusWhenADeviceOrAPairingButtonGoes)
 
     VirtualDesktop::press("space");
     ASSERT_TRUE(focusComesTo("Cancel"));
+    const QString code = focusedElement(*reader)->description.section(' ', -1);
+    EXPECT_EQ(focusedElement(*reader)->description, "Pairing code " + code);
+    EXPECT_EQ(find(code, "label").name.size(), 6);
     // No Tab is lost on the button that went.
     VirtualDesktop::press("shift+Tab");
     EXPECT_TRUE(focusComesTo("Regenerate"));
@@ -185,7 +188,7 @@ TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitch)
     EXPECT_TRUE(focusComesTo("0 — OFF"));
 }
 
-TEST_F(KeyboardTest, TheWizardKeepsTheFocusAndTheDashboardTakesIt)
+TEST_F(KeyboardTest, TheWizardSaysEachNewPageAndTheDashboardTakesTheFocus)
 {
     launch();
     VirtualDesktop::waitForFocus(mainWindow);
@@ -193,19 +196,26 @@ TEST_F(KeyboardTest, TheWizardKeepsTheFocusAndTheDashboardTakesIt)
     ASSERT_TRUE(waitUntil([&] { return find("Accept", button).isEnabled; }));
     ASSERT_TRUE(reader->act(find("Accept", button), "Press"));
 
-    ASSERT_TRUE(focusComesTo("Get Started"));
+    ASSERT_TRUE(focusComesTo("Get Started", "Welcome to VYR Base"));
     VirtualDesktop::press("space");
-    EXPECT_TRUE(focusComesTo("Continue"));
+    EXPECT_TRUE(focusComesTo("Continue", "Local Inference"));
     // Back to the first page, which has no Back button: the focus goes to the one that is left.
     VirtualDesktop::press("shift+Tab");
-    ASSERT_TRUE(focusComesTo("Back"));
+    ASSERT_TRUE(focusComesTo("Back", "Local Inference"));
     VirtualDesktop::press("space");
-    EXPECT_TRUE(focusComesTo("Get Started"));
+    EXPECT_TRUE(focusComesTo("Get Started", "Welcome to VYR Base"));
 
-    for (const QString &button : {"Continue", "Continue", "Continue", "Skip — I'll do this later",
-                                  "Skip — I'll do this later", "Launch VYR Base"}) {
+    const std::pair<QString, QString> pages[] = {
+        {"Continue", "Local Inference"},
+        {"Continue", "Starting Model"},
+        {"Continue", "Access Level"},
+        {"Skip — I'll do this later", "Cloud Providers"},
+        {"Skip — I'll do this later", "Voice & Image"},
+        {"Launch VYR Base", "Vidivazo"},
+    };
+    for (const auto &[button, title] : pages) {
         VirtualDesktop::press("space");
-        EXPECT_TRUE(focusComesTo(button));
+        EXPECT_TRUE(focusComesTo(button, title));
     }
     VirtualDesktop::press("space");
     EXPECT_TRUE(focusComesTo("Home"));

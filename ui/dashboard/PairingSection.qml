@@ -64,6 +64,8 @@ ColumnLayout {
             text: "Cancel"
             color: Theme.white(0.3)
             font.pixelSize: 11
+            // The focus comes here from Generate Code, and so the new code is heard.
+            Accessible.description: "Pairing code " + PairingManager.pairingCode
             Layout.alignment: Qt.AlignHCenter
             onClicked: PairingManager.expireCode()
         }

@@ -9,6 +9,8 @@ Rectangle {
 
     readonly property bool isFirst: wizard.currentStep === SetupWizard.Welcome
     readonly property bool isLast: wizard.currentStep === SetupWizard.Ready
+    // Told by the buttons that turn the page, which keep the focus, so that the new page is heard.
+    readonly property string pageTitle: SetupSteps.titles[wizard.currentStep]
 
     signal completed
 
@@ -75,6 +77,7 @@ Rectangle {
                 spacing: 4
                 color: Theme.white(0.4)
                 font.pixelSize: 13
+                Accessible.description: root.pageTitle
                 onClicked: wizard.navigateBack()
             }
 
@@ -96,6 +99,7 @@ Rectangle {
                 fill: root.isLast ? Theme.cyan : Theme.white(0.1)
                 font.pixelSize: 13
                 font.weight: root.isLast ? Font.DemiBold : Font.Medium
+                Accessible.description: root.pageTitle
                 onClicked: {
                     if (root.isLast) {
                         wizard.launch();
