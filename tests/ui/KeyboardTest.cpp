@@ -78,6 +78,16 @@ private:
     }
 };
 
+/// Where a pointer hits it, as big as a fingertip.
+testing::AssertionResult isEasyToHit(const ScreenReader::Element &element)
+{
+    if (element.area.width() >= 24 && element.area.height() >= 24) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << element.name.toStdString() << " is " << element.area.width() << " by "
+                                       << element.area.height();
+}
+
 } // namespace
 
 TEST_F(KeyboardTest, HomeKeepsTheFocusWhenADeviceGoesAndSaysTheNewPairingCode)
@@ -112,6 +122,25 @@ TEST_F(KeyboardTest, HomeKeepsTheFocusWhenADeviceGoesAndSaysTheNewPairingCode)
     EXPECT_TRUE(focusComesTo("Regenerate"));
 }
 
+TEST_F(KeyboardTest, HomeHasTargetsBigEnough)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+
+    for (const QString &name : {"Web Chat", "Copy URL", "Copy API", "Generate Code"}) {
+        scrollTo(name);
+        EXPECT_TRUE(isEasyToHit(find(name, button)));
+    }
+    EXPECT_FALSE(find("Web Chat", button).area.intersects(find("Copy URL", button).area));
+    EXPECT_FALSE(find("Copy URL", button).area.intersects(find("Copy API", button).area));
+
+    tabTo("Generate Code");
+    VirtualDesktop::press("space");
+    ASSERT_TRUE(focusComesTo("Cancel"));
+    EXPECT_TRUE(isEasyToHit(find("Cancel", button)));
+}
+
 TEST_F(KeyboardTest, ModelsKeepTheFocusInTheListWhenAModelIsDeleted)
 {
     ollama->on("/api/tags", 200, FakeAnswers::tags({"llama3", "mistral:7b", "qwen2.5:7b"}));
@@ -131,7 +160,7 @@ TEST_F(KeyboardTest, ModelsKeepTheFocusInTheListWhenAModelIsDeleted)
     EXPECT_TRUE(focusComesTo("Delete model", "llama3"));
 }
 
-TEST_F(KeyboardTest, SettingsKeepTheFocusInTheList)
+TEST_F(KeyboardTest, SettingsKeepTheFocusInTheListAndHaveTargetsBigEnough)
 {
     AppConfig::defaults().set(PreferenceKey::sandboxPaths, QStringList{"~/Projects", "~/Notes"});
     AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
@@ -140,24 +169,43 @@ TEST_F(KeyboardTest, SettingsKeepTheFocusInTheList)
     VirtualDesktop::waitForFocus(mainWindow);
     ASSERT_TRUE(reader->act(find("Settings"), "Press"));
 
+    const auto expectEasyToHit = [&](const std::initializer_list<std::pair<QString, QString>> &targets) {
+        for (const auto &[name, role] : targets) {
+            scrollTo(name);
+            EXPECT_TRUE(isEasyToHit(find(name, role)));
+        }
+    };
+    expectEasyToHit({{"Port:", "text"}, {"Launch at login", "check box"}});
+
     // A new port, which the button that restarts the gateway applies and then goes with.
     tabTo("Port:");
     VirtualDesktop::xdotool({"key", "ctrl+a", "type", "4201"});
     VirtualDesktop::press("Return");
+    EXPECT_TRUE(isEasyToHit(find("Restart Now", button)));
     VirtualDesktop::press("Tab");
     ASSERT_TRUE(focusComesTo("Restart Now"));
     VirtualDesktop::press("space");
     EXPECT_TRUE(focusComesTo("Port:"));
 
+    expectEasyToHit({{"Anthropic (Claude)", "text"}, {"Enable Telegram", "check box"}});
     scrollTo("Remove path");
     tabTo("Remove path", "~/Projects");
     VirtualDesktop::press("space");
     EXPECT_TRUE(focusComesTo("Remove path", "~/Notes"));
     VirtualDesktop::press("space");
     EXPECT_TRUE(focusComesTo("Add path..."));
+
+    expectEasyToHit({{"Add path...", "text"},
+                     {"Inject system prompt into all conversations", "check box"},
+                     {"Concise", button},
+                     {"VYR", button},
+                     {"Export", button},
+                     {"Clear All", button}});
+    EXPECT_FALSE(find("Concise", button).area.intersects(find("Coder", button).area));
+    EXPECT_FALSE(find("Export", button).area.intersects(find("Clear All", button).area));
 }
 
-TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitch)
+TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitchAndHasTargetsBigEnough)
 {
     const Tray tray(*bus);
     skipFirstRun();
@@ -180,6 +228,16 @@ TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitch)
         return waitUntil([&] { return VirtualDesktop::hasWindow(popover); }, 5s);
     }));
     VirtualDesktop::waitForFocus(popover);
+
+    QRect last;
+    for (int level = 0; level <= 5; ++level) {
+        const ScreenReader::Element dot =
+            find(QString::number(level) + " — " + QStringList{"OFF", "CHAT", "READ", "WRITE", "EXEC", "FULL"}[level]);
+        EXPECT_TRUE(isEasyToHit(dot));
+        EXPECT_FALSE(dot.area.intersects(last)) << dot.name.toStdString();
+        last = dot.area;
+    }
+    EXPECT_TRUE(isEasyToHit(find("Quit", button)));
 
     tabTo("KILL SWITCH");
     VirtualDesktop::press("space");

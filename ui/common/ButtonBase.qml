@@ -13,6 +13,8 @@ T.Button {
     property string help
     // Tells a screen reader that this is the current one of several choices.
     property bool isChosen: false
+    // Moves the box that takes the pointer sideways, away from a neighbour that would overlap it.
+    property real targetShift: 0
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -33,6 +35,12 @@ T.Button {
         // A key that is held must not flip the kill switch back and forth.
         if (event.accepted && !event.isAutoRepeat)
             clicked();
+    }
+
+    // The highlight, grown about its middle to at least the 24 by 24 points that a finger or a shaky hand needs.
+    containmentMask: TargetArea {
+        drawn: Qt.rect(root.leftInset, root.topInset, root.width - root.leftInset - root.rightInset, root.height - root.topInset - root.bottomInset)
+        shift: root.targetShift
     }
 
     background: Surface {
