@@ -122,7 +122,7 @@ TEST_F(KeyboardTest, HomeKeepsTheFocusWhenADeviceGoesAndSaysTheNewPairingCode)
     EXPECT_TRUE(focusComesTo("Regenerate"));
 }
 
-TEST_F(KeyboardTest, HomeHasTargetsBigEnough)
+TEST_F(KeyboardTest, HomeHasTargetsBigEnoughAndNamesItsSymbolsToTheKeyboard)
 {
     skipFirstRun();
     launch(1);
@@ -134,6 +134,10 @@ TEST_F(KeyboardTest, HomeHasTargetsBigEnough)
     }
     EXPECT_FALSE(find("Web Chat", button).area.intersects(find("Copy URL", button).area));
     EXPECT_FALSE(find("Copy URL", button).area.intersects(find("Copy API", button).area));
+
+    // A symbol alone says what it does to the keyboard as it does to the pointer.
+    tabTo("Copy token");
+    EXPECT_TRUE(find("Copy token", "label").isNamed);
 
     tabTo("Generate Code");
     VirtualDesktop::press("space");

@@ -63,6 +63,7 @@ T.Button {
 
     ToolTip {
         text: root.help
-        visible: root.help !== "" && root.hovered && !root.down
+        // Also for the keyboard, to which a symbol alone says less.
+        visible: root.help !== "" && (root.hovered || root.visualFocus) && !root.down
     }
 }
