@@ -55,6 +55,28 @@ protected:
             << focused->description.toStdString() << ')';
     }
 
+    /// Of the buttons, boxes and fields that lie within this screen or window.
+    [[nodiscard]] testing::AssertionResult noTargetsOverlap(const ScreenReader::Element &screen) const
+    {
+        const QRect within = screen.area;
+        QList<ScreenReader::Element> targets;
+        for (const ScreenReader::Element &element : reader->elements()) {
+            if (element.isFocusable && QStringList{button, "check box", "text"}.contains(element.role)
+                && within.contains(element.area)) {
+                targets.append(element);
+            }
+        }
+        for (qsizetype first = 0; first < targets.size(); ++first) {
+            for (qsizetype second = first + 1; second < targets.size(); ++second) {
+                if (targets[first].area.intersects(targets[second].area)) {
+                    return testing::AssertionFailure()
+                        << targets[first].name.toStdString() << " overlaps " << targets[second].name.toStdString();
+                }
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
 private:
     [[nodiscard]] ScreenReader::Element withDescription(const QString &name, const QString &description) const
     {
@@ -131,9 +153,8 @@ TEST_F(KeyboardTest, HomeHasTargetsBigEnoughAndNamesItsSymbolsToTheKeyboard)
     for (const QString &name : {"Web Chat", "Copy URL", "Copy API", "Generate Code"}) {
         scrollTo(name);
         EXPECT_TRUE(isEasyToHit(find(name, button)));
+        EXPECT_TRUE(noTargetsOverlap(find("Home", "panel"))) << name.toStdString();
     }
-    EXPECT_FALSE(find("Web Chat", button).area.intersects(find("Copy URL", button).area));
-    EXPECT_FALSE(find("Copy URL", button).area.intersects(find("Copy API", button).area));
 
     // A symbol alone says what it does to the keyboard as it does to the pointer.
     tabTo("Copy token");
@@ -177,6 +198,7 @@ TEST_F(KeyboardTest, SettingsKeepTheFocusInTheListAndHaveTargetsBigEnough)
         for (const auto &[name, role] : targets) {
             scrollTo(name);
             EXPECT_TRUE(isEasyToHit(find(name, role)));
+            EXPECT_TRUE(noTargetsOverlap(find("Settings", "panel"))) << name.toStdString();
         }
     };
     expectEasyToHit({{"Port:", "text"}, {"Launch at login", "check box"}});
@@ -205,8 +227,6 @@ TEST_F(KeyboardTest, SettingsKeepTheFocusInTheListAndHaveTargetsBigEnough)
                      {"VYR", button},
                      {"Export", button},
                      {"Clear All", button}});
-    EXPECT_FALSE(find("Concise", button).area.intersects(find("Coder", button).area));
-    EXPECT_FALSE(find("Export", button).area.intersects(find("Clear All", button).area));
 }
 
 TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitchAndHasTargetsBigEnough)
@@ -233,15 +253,12 @@ TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitchAndHasTargetsBigEn
     }));
     VirtualDesktop::waitForFocus(popover);
 
-    QRect last;
     for (int level = 0; level <= 5; ++level) {
-        const ScreenReader::Element dot =
-            find(QString::number(level) + " — " + QStringList{"OFF", "CHAT", "READ", "WRITE", "EXEC", "FULL"}[level]);
-        EXPECT_TRUE(isEasyToHit(dot));
-        EXPECT_FALSE(dot.area.intersects(last)) << dot.name.toStdString();
-        last = dot.area;
+        EXPECT_TRUE(isEasyToHit(
+            find(QString::number(level) + " — " + QStringList{"OFF", "CHAT", "READ", "WRITE", "EXEC", "FULL"}[level])));
     }
     EXPECT_TRUE(isEasyToHit(find("Quit", button)));
+    EXPECT_TRUE(noTargetsOverlap(find(popover)));
 
     tabTo("KILL SWITCH");
     VirtualDesktop::press("space");
