@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import VYR.App
 import VYR.Common
 import VYR.Dashboard
@@ -8,6 +9,8 @@ Window {
     id: root
 
     required property VYRBaseApp app
+    // How the wizard's last button got the focus, which the dashboard takes over.
+    property int handedFocusReason: Qt.OtherFocusReason
 
     objectName: "dashboard"
     title: "VYR Base"
@@ -39,16 +42,22 @@ Window {
         id: wizard
 
         SetupWizardView {
-            onCompleted: root.app.setupCompleted = true
+            onCompleted: {
+                root.handedFocusReason = (root.activeFocusItem as T.Control)?.focusReason ?? Qt.OtherFocusReason;
+                root.app.setupCompleted = true;
+            }
+        }
+    }
+
+    Component {
+        id: dashboard
+
+        DashboardView {
+            focusReason: root.handedFocusReason
         }
     }
 
     // qmllint enable unqualified
-    Component {
-        id: dashboard
-
-        DashboardView {}
-    }
 
     // In the window's own context an open alert would block these.
     Shortcut {

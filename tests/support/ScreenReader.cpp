@@ -157,3 +157,13 @@ ScreenReader::Element ScreenReader::waitFor(const QString &name, const QString &
     }
     throw std::runtime_error(text.toStdString());
 }
+
+std::optional<ScreenReader::Element> focusedElement(const ScreenReader &reader)
+{
+    for (const ScreenReader::Element &element : reader.elements()) {
+        if (element.isFocused) {
+            return element;
+        }
+    }
+    return std::nullopt;
+}

@@ -65,3 +65,6 @@ private:
     Program m_launcher;
     std::optional<QDBusConnection> m_connection;
 };
+
+/// What has the keyboard focus, if that is on the screen.
+[[nodiscard]] std::optional<ScreenReader::Element> focusedElement(const ScreenReader &reader);

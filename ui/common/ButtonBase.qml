@@ -31,6 +31,8 @@ T.Button {
             next.clicked();
         }
     }
+    // Moves the box that takes the pointer sideways, away from a neighbour that would overlap it.
+    property real targetShift: 0
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -64,6 +66,12 @@ T.Button {
             clicked();
     }
 
+    // The highlight, grown about its middle to at least the 24 by 24 points that a finger or a shaky hand needs.
+    containmentMask: TargetArea {
+        drawn: Qt.rect(root.leftInset, root.topInset, root.width - root.leftInset - root.rightInset, root.height - root.topInset - root.bottomInset)
+        shift: root.targetShift
+    }
+
     background: Surface {
         color: root.fill
         borderColor: root.borderColor
@@ -84,6 +92,7 @@ T.Button {
 
     ToolTip {
         text: root.help
-        visible: root.help !== "" && root.hovered && !root.down
+        // Also for the keyboard, to which a symbol alone says less.
+        visible: root.help !== "" && (root.hovered || root.visualFocus) && !root.down
     }
 }

@@ -11,6 +11,9 @@ T.CheckBox {
     hoverEnabled: true
     opacity: enabled ? 1 : Theme.disabledOpacity
     Accessible.name: text
+    containmentMask: TargetArea {
+        drawn: Qt.rect(0, 0, root.width, root.height)
+    }
 
     contentItem: Label {
         text: root.text

@@ -30,6 +30,9 @@ T.TextField {
     font.hintingPreference: Font.PreferVerticalHinting
     // Also of a password field, whose name Qt 6.4 withholds: see Accessibility.cpp.
     Accessible.name: name
+    containmentMask: TargetArea {
+        drawn: Qt.rect(0, 0, root.width, root.height)
+    }
 
     background: Surface {
         color: root.fill

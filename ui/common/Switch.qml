@@ -16,6 +16,9 @@ T.Switch {
     opacity: enabled ? 1 : Theme.disabledOpacity
     font.pixelSize: 12
     Accessible.name: text
+    containmentMask: TargetArea {
+        drawn: Qt.rect(0, 0, root.width, root.height)
+    }
 
     contentItem: Label {
         text: root.text

@@ -5,7 +5,12 @@ import VYR.Common
 import VYR.Dashboard
 
 RowLayout {
+    // How the focus comes to the current tab, where a dashboard that comes on screen puts it for the keyboard and a
+    // screen reader to start from.
+    property int focusReason: Qt.OtherFocusReason
+
     spacing: 0
+    Component.onCompleted: tabs.itemAt(dashboard.currentTab).forceActiveFocus(focusReason)
 
     DashboardModel {
         id: dashboard
@@ -49,6 +54,8 @@ RowLayout {
                 Accessible.role: Accessible.PageTabList
 
                 Repeater {
+                    id: tabs
+
                     model: dashboard.tabs
 
                     SidebarButton {

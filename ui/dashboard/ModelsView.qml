@@ -92,6 +92,10 @@ ScrollColumn {
                 onDeleteRequested: models.deleteModel(name)
             }
         }
+
+        FocusKeeper {
+            watched: installed
+        }
     }
 
     SectionHeader {

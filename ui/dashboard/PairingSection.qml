@@ -17,6 +17,8 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: activeCode
+
         visible: PairingManager.pairingActive
         spacing: 12
         Layout.fillWidth: false
@@ -57,15 +59,21 @@ ColumnLayout {
         }
 
         PlainButton {
+            id: cancel
+
             text: "Cancel"
             color: Theme.white(0.3)
             font.pixelSize: 11
+            // The focus comes here from Generate Code, and so the new code is heard.
+            Accessible.description: "Pairing code " + PairingManager.pairingCode
             Layout.alignment: Qt.AlignHCenter
             onClicked: PairingManager.expireCode()
         }
     }
 
     ColumnLayout {
+        id: devices
+
         visible: !PairingManager.pairingActive
         spacing: 8
 
@@ -77,6 +85,8 @@ ColumnLayout {
         }
 
         BorderedButton {
+            id: generateCode
+
             enabled: AppState.serverRunning
             text: "Generate Code"
             symbol: "iphone.radiowaves.left.and.right"
@@ -84,6 +94,8 @@ ColumnLayout {
         }
 
         Repeater {
+            id: deviceRows
+
             model: root.model.devices
 
             Panel {
@@ -131,5 +143,21 @@ ColumnLayout {
                 }
             }
         }
+    }
+
+    // The keyboard stays with the panel when its form changes and when a device goes.
+    FocusKeeper {
+        watched: devices
+        successor: cancel
+    }
+
+    FocusKeeper {
+        watched: activeCode
+        successor: generateCode
+    }
+
+    FocusKeeper {
+        watched: deviceRows
+        successor: generateCode
     }
 }

@@ -31,6 +31,10 @@ ColumnLayout {
                 onRemoveRequested: security.removePath(path)
             }
         }
+
+        FocusKeeper {
+            watched: paths
+        }
     }
 
     RowLayout {

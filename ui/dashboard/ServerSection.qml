@@ -27,6 +27,8 @@ ColumnLayout {
             }
 
             Field {
+                id: port
+
                 implicitWidth: 70
                 text: server.portText
                 font.pixelSize: 12
@@ -46,10 +48,18 @@ ColumnLayout {
             }
 
             BorderedButton {
+                id: restart
+
                 visible: server.portNeedsRestart
                 text: "Restart Now"
                 font.pixelSize: 10
                 onClicked: server.restart()
+            }
+
+            // Once the restart has applied the port.
+            FocusKeeper {
+                watched: restart
+                successor: port
             }
 
             Label {

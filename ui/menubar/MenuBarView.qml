@@ -57,6 +57,8 @@ ColumnLayout {
     Divider {}
 
     Row {
+        id: levelDots
+
         spacing: 10
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 10
@@ -145,11 +147,19 @@ ColumnLayout {
         }
 
         MenuBarAction {
+            id: killSwitch
+
             visible: !Gateway.isOff
             text: "KILL SWITCH"
             symbol: "power"
             tint: Theme.red
             onClicked: AppState.killSwitch()
+        }
+
+        // To the levels, where the one that is now current says what the switch did.
+        FocusKeeper {
+            watched: killSwitch
+            successor: levelDots
         }
     }
 

@@ -9,6 +9,8 @@ Rectangle {
 
     readonly property bool isFirst: wizard.currentStep === SetupWizard.Welcome
     readonly property bool isLast: wizard.currentStep === SetupWizard.Ready
+    // Told by the buttons that turn the page, which keep the focus, so that the new page is heard.
+    readonly property string pageTitle: SetupSteps.titles[wizard.currentStep]
 
     signal completed
 
@@ -67,12 +69,15 @@ Rectangle {
             Layout.bottomMargin: 28
 
             PlainButton {
+                id: back
+
                 visible: !root.isFirst
                 text: "Back"
                 symbol: "arrow.left"
                 spacing: 4
                 color: Theme.white(0.4)
                 font.pixelSize: 13
+                Accessible.description: root.pageTitle
                 onClicked: wizard.navigateBack()
             }
 
@@ -80,6 +85,8 @@ Rectangle {
 
             // One button in two forms, so that the keyboard's focus stays on it to the end.
             PlainButton {
+                id: next
+
                 focus: true
                 text: root.isLast ? "Launch VYR Base" : wizard.nextButtonLabel
                 symbol: "arrow.right"
@@ -92,6 +99,7 @@ Rectangle {
                 fill: root.isLast ? Theme.cyan : Theme.white(0.1)
                 font.pixelSize: 13
                 font.weight: root.isLast ? Font.DemiBold : Font.Medium
+                Accessible.description: root.pageTitle
                 onClicked: {
                     if (root.isLast) {
                         wizard.launch();
@@ -100,6 +108,11 @@ Rectangle {
                         wizard.navigateForward();
                     }
                 }
+            }
+
+            FocusKeeper {
+                watched: back
+                successor: next
             }
         }
     }
