@@ -222,7 +222,7 @@ ReservedFile::Record ReservedFile::read()
     return newest(file.get(), qsizetype(status.st_size / 2)).record;
 }
 
-ReservedFile::Slot ReservedFile::newest(int file, qsizetype slotSize) const
+ReservedFile::Slot ReservedFile::newest(int file, qsizetype slotSize)
 {
     Slot found;
     for (const int half : {0, 1}) {

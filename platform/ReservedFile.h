@@ -54,7 +54,7 @@ private:
     };
 
     /// The newest whole record; `half` is -1 when there is none.
-    [[nodiscard]] Slot newest(int file, qsizetype slotSize) const;
+    [[nodiscard]] static Slot newest(int file, qsizetype slotSize);
 
     const QString m_path;
 };
