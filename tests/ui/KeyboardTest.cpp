@@ -290,7 +290,7 @@ TEST_F(KeyboardTest, TheWizardSaysEachNewPageAndTheDashboardTakesTheFocus)
         {"Continue", "Access Level"},
         {"Skip — I'll do this later", "Cloud Providers"},
         {"Skip — I'll do this later", "Voice & Image"},
-        {"Launch VYR Base", "Vidivazo"},
+        {"Launch VYR Base", "GODSPEED"},
     };
     for (const auto &[button, title] : pages) {
         VirtualDesktop::press("space");

@@ -10,7 +10,8 @@ Rectangle {
     readonly property bool isFirst: wizard.currentStep === SetupWizard.Welcome
     readonly property bool isLast: wizard.currentStep === SetupWizard.Ready
     // Told by the buttons that turn the page, which keep the focus, so that the new page is heard.
-    readonly property string pageTitle: SetupSteps.titles[wizard.currentStep]
+    // The last page's title is never shown: it is heard by the heading that the page shows instead.
+    readonly property string pageTitle: isLast ? "GODSPEED" : SetupSteps.titles[wizard.currentStep]
 
     signal completed
 
