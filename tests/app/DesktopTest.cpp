@@ -99,16 +99,7 @@ TEST_F(DesktopTest, IsWorkedFromTheTray)
     launch(5);
     VirtualDesktop::waitForFocus(mainWindow);
 
-    // The panel does not expose the icon itself, only the tray that has grown to hold it.
-    QPoint icon;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const ScreenReader::Element &element : reader->elements()) {
-            if (element.area.topLeft().isNull() && element.area.width() > 16 && element.area.width() < 40) {
-                icon = element.area.center();
-            }
-        }
-        return !icon.isNull();
-    }));
+    const QPoint icon = trayIcon();
     const auto openPopover = [&] {
         // A click within moments of its closing counts as the one that closed it.
         require(waitUntil([&] {

@@ -26,6 +26,21 @@ void DesktopFixture::scrollTo(const QString &name) const
     }
 }
 
+QPoint DesktopFixture::trayIcon() const
+{
+    QPoint icon;
+    require(waitUntil([&] {
+                for (const ScreenReader::Element &element : reader->elements()) {
+                    if (element.area.topLeft().isNull() && element.area.width() > 16 && element.area.width() < 40) {
+                        icon = element.area.center();
+                    }
+                }
+                return !icon.isNull();
+            }),
+            "The tray shows no icon");
+    return icon;
+}
+
 bool DesktopFixture::levelBecomes(int level) const
 {
     return waitUntil([&] { return client.get("/level").json()["level"] == level; });

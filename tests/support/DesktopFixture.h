@@ -15,8 +15,16 @@ protected:
 
     void SetUp() override;
 
+    /// Waits for it.
+    ScreenReader::Element find(const QString &name, const QString &role = {}) const
+    {
+        return reader->waitFor(name, role);
+    }
     /// Turns the wheel over the main window, notch by notch.
     void scrollTo(const QString &name) const;
+    /// Where the tray shows the program's icon. The panel does not expose the icon itself, only the tray that has
+    /// grown to hold it.
+    [[nodiscard]] QPoint trayIcon() const;
     [[nodiscard]] bool levelBecomes(int level) const;
 
     std::optional<SessionBus> bus;

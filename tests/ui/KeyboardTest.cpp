@@ -18,12 +18,6 @@ protected:
         }
     }
 
-    /// Waits for it.
-    ScreenReader::Element find(const QString &name, const QString &role = {}) const
-    {
-        return reader->waitFor(name, role);
-    }
-
     /// Brings the focus to it as the Tab key does, which shows where it is.
     void tabTo(const QString &name, const QString &description = {}) const
     {
@@ -236,16 +230,7 @@ TEST_F(KeyboardTest, ThePopoverKeepsTheFocusAfterTheKillSwitchAndHasTargetsBigEn
     launch(2);
     VirtualDesktop::waitForFocus(mainWindow);
 
-    // The panel exposes only the tray that has grown to hold the icon.
-    QPoint icon;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const ScreenReader::Element &element : reader->elements()) {
-            if (element.area.topLeft().isNull() && element.area.width() > 16 && element.area.width() < 40) {
-                icon = element.area.center();
-            }
-        }
-        return !icon.isNull();
-    }));
+    const QPoint icon = trayIcon();
     constexpr auto popover = "VYR Base Menu";
     ASSERT_TRUE(waitUntil([&] {
         VirtualDesktop::click(icon);

@@ -18,12 +18,6 @@ protected:
         }
     }
 
-    /// Waits for it; called alone, only for that.
-    ScreenReader::Element find(const QString &name, const QString &role = {}) const
-    {
-        return reader->waitFor(name, role);
-    }
-
     /// Asks for it, as assistive technology does, without the pointer.
     void press(const QString &name, const QString &role = {}) const
     {
@@ -373,16 +367,7 @@ TEST_F(ScreenReaderTest, HearsTheDashboardsChoicesAsTabsAndRadioButtons)
     EXPECT_TRUE(levelBecomes(4));
     EXPECT_EQ(choices(levels), "OFF CHAT READ WRITE (EXEC) FULL");
 
-    // The panel does not expose the icon itself, only the tray that has grown to hold it.
-    QPoint icon;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const ScreenReader::Element &element : reader->elements()) {
-            if (element.area.topLeft().isNull() && element.area.width() > 16 && element.area.width() < 40) {
-                icon = element.area.center();
-            }
-        }
-        return !icon.isNull();
-    }));
+    const QPoint icon = trayIcon();
     VirtualDesktop::click(icon);
     VirtualDesktop::waitForFocus("VYR Base Menu");
     const QStringList dots{"0 — OFF", "1 — CHAT", "2 — READ", "3 — WRITE", "4 — EXEC", "5 — FULL"};
