@@ -326,6 +326,16 @@ TEST_F(DashboardTest, OverlappingPullsShowOneAtATimeAndARefusalShowsItsReason)
     EXPECT_FALSE(has("Pull progress"));
 }
 
+TEST_F(DashboardTest, TheFocusOnStartGoesToTheModelFieldOnceOllamaRuns)
+{
+    openDashboard("Models");
+    find("Start").forceActiveFocus(Qt::TabFocusReason);
+    state.setOllamaRunning(true);
+    EXPECT_TRUE(hides("Start"));
+    EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == &find(modelField); }));
+    EXPECT_EQ(window->activeFocusItem()->property("focusReason").toInt(), Qt::TabFocusReason);
+}
+
 TEST_F(DashboardTest, DeletesAModelOrSaysWhyNot)
 {
     ollama.on("/api/tags", 200, FakeAnswers::tags({"one", "two"}));

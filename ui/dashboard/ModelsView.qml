@@ -37,7 +37,15 @@ ScrollColumn {
     }
 
     OllamaBanner {
+        id: banner
+
         visible: !AppState.ollamaRunning
+    }
+
+    // Once Start has brought the server up.
+    FocusKeeper {
+        watched: banner
+        successor: modelToInstall
     }
 
     ColumnLayout {
