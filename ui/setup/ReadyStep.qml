@@ -16,7 +16,7 @@ StepPage {
     }
 
     Label {
-        text: "GODSPEED"
+        text: SetupSteps.readyHeading
         color: Theme.cyan
         font.family: Theme.monospaced
         font.pixelSize: 28

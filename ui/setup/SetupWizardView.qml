@@ -10,8 +10,7 @@ Rectangle {
     readonly property bool isFirst: wizard.currentStep === SetupWizard.Welcome
     readonly property bool isLast: wizard.currentStep === SetupWizard.Ready
     // Told by the buttons that turn the page, which keep the focus, so that the new page is heard.
-    // The last page's title is never shown: it is heard by the heading that the page shows instead.
-    readonly property string pageTitle: isLast ? "GODSPEED" : SetupSteps.titles[wizard.currentStep]
+    readonly property string pageTitle: isLast ? SetupSteps.readyHeading : SetupSteps.titles[wizard.currentStep]
 
     signal completed
 
