@@ -308,7 +308,9 @@ Failure Preferences::reserveRoom(qsizetype recordSize)
     durable.insert(m_reserved);
     const qsizetype size = std::max(
         recordSize, ReservedFile::recordSize({.changes = encode(durable), .bases = {ReservedFile::digestOf({})}}));
-    Files::makePrivateFolder(QFileInfo(m_file).path());
+    if (!QFileInfo::exists(QFileInfo(m_file).path())) {
+        Files::makePrivateFolder(QFileInfo(m_file).path());
+    }
     return m_reserve.reserve(roomFor(size));
 }
 
