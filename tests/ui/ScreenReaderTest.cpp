@@ -57,6 +57,51 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    /// Whether it answers every question a screen reader asks of its text at once, within the text, and of a
+    /// secret with nothing but the mask.
+    [[nodiscard]] testing::AssertionResult answersAtOnce(const ScreenReader::Element &element,
+                                                         bool isSecret = false) const
+    {
+        const QString text = reader->text(element);
+        const int length = int(text.size());
+        const auto failure = [&](const QString &question) {
+            return testing::AssertionFailure() << element.name.toStdString() << " holding \""
+                                               << text.left(40).toStdString() << "\": " << question.toStdString();
+        };
+        constexpr uint lastBoundary = 6;
+        for (const char *method : {"GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"}) {
+            for (uint boundary = 0; boundary <= lastBoundary; ++boundary) {
+                for (const int offset : {0, length / 2, length, -1, length + 1}) {
+                    const QString question = QString("%1(%2, %3)").arg(method).arg(offset).arg(boundary);
+                    const auto piece = reader->textPiece(element, method, offset, boundary);
+                    if (!piece) {
+                        return failure(question + " never answers");
+                    }
+                    if (piece->start < 0 || piece->start > piece->end || piece->end > length
+                        || piece->text != text.mid(piece->start, piece->end - piece->start)) {
+                        return failure(question + QString(" answers %1..%2").arg(piece->start).arg(piece->end));
+                    }
+                    if (isSecret && piece->text.count(u'•') != piece->text.size()) {
+                        return failure(question + " tells more than the mask");
+                    }
+                }
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    /// The agreement, or whatever label says most.
+    [[nodiscard]] ScreenReader::Element longestLabel() const
+    {
+        std::optional<ScreenReader::Element> longest;
+        for (const ScreenReader::Element &element : reader->elements()) {
+            if (element.role == "label" && (!longest || element.name.size() > longest->name.size())) {
+                longest = element;
+            }
+        }
+        return longest.value();
+    }
+
     /// The choices among these names, and which of them is chosen.
     [[nodiscard]] QString choices(const QStringList &names, const QString &role = "radio button") const
     {
@@ -432,4 +477,43 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
         "Pull progress", [](const auto &bar) { return bar.value == std::array<double, 3>{25, 0, 100}; },
         "progress bar"));
     pull.endStream();
+}
+
+TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
+{
+    AppConfig::defaults().set(PreferenceKey::telegramEnabled, true);
+    AppConfig::defaults().set(PreferenceKey::telegramChatId, "-100987654");
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    const ScreenReader::Element agreement = longestLabel();
+    EXPECT_GT(agreement.name.size(), 1000);
+    EXPECT_TRUE(answersAtOnce(agreement));
+
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    press("Accept", button);
+    pressFor("Get Started", "Install Ollama");
+    pressFor("Continue", "Choose a Starting Model");
+    pressFor("Continue", "Set Access Level");
+    pressFor("Continue", "Cloud Providers");
+    const QString empty = "Paste OpenAI API key";
+    EXPECT_TRUE(answersAtOnce(find(empty, "text"), true));
+    ASSERT_TRUE(keepsSecret("Paste Anthropic API key", "sk-ant-wizard"));
+    EXPECT_TRUE(answersAtOnce(find("Paste Anthropic API key", "text"), true));
+    pressFor("Next", "Paste ElevenLabs API key");
+    pressFor("Skip — I'll do this later", "Launch VYR Base");
+    pressFor("Launch VYR Base", "Home");
+
+    scrollTo("Address");
+    EXPECT_TRUE(answersAtOnce(find("Address", "text")));
+    press("Settings");
+    EXPECT_TRUE(answersAtOnce(find("Port:", "text")));
+    scrollTo("Chat ID:");
+    EXPECT_TRUE(answersAtOnce(find("Chat ID:", "text")));
+    scrollTo("Add path...");
+    focus("Add path...", "text");
+    VirtualDesktop::xdotool({"type", "--delay", "0", "~/Projects"});
+    ASSERT_TRUE(waitUntil([&] { return reader->text(find("Add path...", "text")) == "~/Projects"; }));
+    EXPECT_TRUE(answersAtOnce(find("Add path...", "text")));
+    EXPECT_TRUE(answersAtOnce(find("SANDBOX PATHS", "label")));
 }
