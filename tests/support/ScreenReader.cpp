@@ -155,6 +155,15 @@ std::optional<ScreenReader::TextPiece> ScreenReader::textPiece(const Element &el
     return TextPiece{answer.at(0).toString(), answer.at(1).toInt(), answer.at(2).toInt()};
 }
 
+std::optional<std::pair<int, int>> ScreenReader::attributeRun(const Element &element, int offset) const
+{
+    const QList<QVariant> answer = askText(element, "GetAttributeRun", {offset, false});
+    if (answer.size() != 3) {
+        return std::nullopt;
+    }
+    return std::pair{answer.at(1).toInt(), answer.at(2).toInt()};
+}
+
 QList<QVariant> ScreenReader::askText(const Element &element, const QString &method,
                                       const QVariantList &arguments) const
 {

@@ -69,6 +69,8 @@ public:
     /// Nothing when the answer does not come within a second.
     [[nodiscard]] std::optional<TextPiece> textPiece(const Element &element, const QString &method, int offset,
                                                      uint boundary) const;
+    /// Where the run of the same text attributes at `offset` starts and ends; nothing as above.
+    [[nodiscard]] std::optional<std::pair<int, int>> attributeRun(const Element &element, int offset) const;
 
 private:
     void collect(const QString &service, const QString &path, QList<Element> &elements) const;

@@ -87,6 +87,12 @@ protected:
                 }
             }
         }
+        // One run of the same attributes throughout, or a screen reader drops the text.
+        for (const int offset : {0, length / 2}) {
+            if (reader->attributeRun(element, offset) != std::pair{0, length}) {
+                return failure(QString("GetAttributeRun(%1) is not the whole text").arg(offset));
+            }
+        }
         return testing::AssertionSuccess();
     }
 
@@ -483,6 +489,12 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
 {
     AppConfig::defaults().set(PreferenceKey::telegramEnabled, true);
     AppConfig::defaults().set(PreferenceKey::telegramChatId, "-100987654");
+    // Long enough to wrap, in lines of its own.
+    AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
+    AppConfig::defaults().set(
+        PreferenceKey::systemPrompt,
+        QString("Be brief. Answer in the language of the question, and say so when unsure. ").repeated(4)
+            + "\nSecond line.\n\n");
     launch();
     VirtualDesktop::waitForFocus(mainWindow);
     const ScreenReader::Element agreement = longestLabel();
@@ -516,4 +528,7 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     ASSERT_TRUE(waitUntil([&] { return reader->text(find("Add path...", "text")) == "~/Projects"; }));
     EXPECT_TRUE(answersAtOnce(find("Add path...", "text")));
     EXPECT_TRUE(answersAtOnce(find("SANDBOX PATHS", "label")));
+    const QString prompt = "Enter a system prompt that will be prepended to every conversation...";
+    scrollTo(prompt);
+    EXPECT_TRUE(answersAtOnce(find(prompt, "text")));
 }

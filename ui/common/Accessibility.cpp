@@ -258,6 +258,15 @@ public:
         return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.after(offset); });
     }
 
+    /// Our texts are plain: one run of the same attributes throughout. Qt's empty run at every offset makes a screen
+    /// reader drop the line it splits by them, so that a field would be heard without its value.
+    QString attributes(int /*offset*/, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
 protected:
     void *interface_cast(QAccessible::InterfaceType type) override
     {
