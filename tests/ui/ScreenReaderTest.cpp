@@ -1,5 +1,6 @@
 #include "core/AppConfig.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/Orca.h"
 
 #include <QTcpServer>
 
@@ -432,4 +433,23 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
         "Pull progress", [](const auto &bar) { return bar.value == std::array<double, 3>{25, 0, 100}; },
         "progress bar"));
     pull.endStream();
+}
+
+TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    scrollTo("Generate Code");
+    focus("Generate Code", button);
+    orca.waitToHear("Generate Code push button");
+    orca.mark();
+    VirtualDesktop::press("space");
+    orca.waitToHear("Cancel push button");
+    scrollTo("Cancel");
+    const QString told = find("Cancel", button).description;
+    ASSERT_THAT(told.toStdString(), testing::StartsWith("Pairing code "));
+    EXPECT_THAT(orca.heard(), testing::Contains(told + '.'));
 }
