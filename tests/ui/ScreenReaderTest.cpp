@@ -1,5 +1,6 @@
 #include "core/AppConfig.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/Orca.h"
 
 #include <QTcpServer>
 
@@ -531,4 +532,23 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     const QString prompt = "Enter a system prompt that will be prepended to every conversation...";
     scrollTo(prompt);
     EXPECT_TRUE(answersAtOnce(find(prompt, "text")));
+}
+
+TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    scrollTo("Generate Code");
+    focus("Generate Code", button);
+    orca.waitToHear("Generate Code push button");
+    orca.mark();
+    VirtualDesktop::press("space");
+    orca.waitToHear("Cancel push button");
+    scrollTo("Cancel");
+    const QString told = find("Cancel", button).description;
+    ASSERT_THAT(told.toStdString(), testing::StartsWith("Pairing code "));
+    EXPECT_THAT(orca.heard(), testing::Contains(told + '.'));
 }
