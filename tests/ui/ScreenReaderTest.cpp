@@ -552,3 +552,45 @@ TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
     ASSERT_THAT(told.toStdString(), testing::StartsWith("Pairing code "));
     EXPECT_THAT(orca.heard(), testing::Contains(told + '.'));
 }
+
+TEST_F(ScreenReaderTest, OrcaSaysEachFieldsValueWhereTheFocusComes)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+    scrollTo("Address");
+    focus("Address", "text");
+    orca.waitToHear("Address read only text");
+    orca.waitToHear("127.0.0.1:4200");
+
+    press("Settings");
+    orca.mark();
+    focus("Settings", "page tab");
+    orca.waitToHear("Settings page tab");
+    VirtualDesktop::press("Tab");
+    orca.waitToHear("Settings panel");
+    VirtualDesktop::press("Tab");
+    orca.waitToHear("Port: text");
+    orca.waitToHear("4200");
+    // A secret as the screen shows it, and nothing more.
+    const QString secret = "sk-ant-heard";
+    ASSERT_TRUE(keepsSecret("Anthropic (Claude)", secret));
+    VirtualDesktop::press("shift+Tab");
+    orca.mark();
+    VirtualDesktop::press("Tab");
+    orca.waitToHear("Anthropic (Claude) password text");
+    orca.waitToHear(QString("%1 bullet characters").arg(secret.size()));
+    // Where Orca asks for the word and the sentence at the caret, which once spun the window for ever.
+    for (const char *key : {"Left", "Home", "ctrl+Right", "End"}) {
+        VirtualDesktop::press(key);
+    }
+
+    press("Security");
+    scrollTo("Max requests/minute:");
+    orca.mark();
+    focus("Max requests/minute:", "text");
+    orca.waitToHear("Max requests/minute: text");
+    orca.waitToHear("60");
+    EXPECT_FALSE(orca.heard().join(u' ').contains("sk-ant"));
+}
