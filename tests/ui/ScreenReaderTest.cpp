@@ -532,6 +532,12 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     const QString prompt = "Enter a system prompt that will be prepended to every conversation...";
     scrollTo(prompt);
     EXPECT_TRUE(answersAtOnce(find(prompt, "text")));
+    // A line is read as the screen shows it, wrapped.
+    constexpr uint lineStart = 5;
+    const auto line = reader->textPiece(find(prompt, "text"), "GetTextAtOffset", 0, lineStart);
+    ASSERT_TRUE(line);
+    EXPECT_GT(line->end, 20);
+    EXPECT_LT(line->end, reader->text(find(prompt, "text")).indexOf(QChar::ParagraphSeparator));
 }
 
 TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
