@@ -6,6 +6,18 @@
 
 namespace {
 
+QTextBoundaryFinder::BoundaryType finderKind(QAccessible::TextBoundaryType type)
+{
+    switch (type) {
+    case QAccessible::CharBoundary:
+        return QTextBoundaryFinder::Grapheme;
+    case QAccessible::WordBoundary:
+        return QTextBoundaryFinder::Word;
+    default:
+        return QTextBoundaryFinder::Sentence;
+    }
+}
+
 bool isLineBreak(QChar character)
 {
     return character == u'\n' || character == QChar::ParagraphSeparator || character == QChar::LineSeparator;
@@ -22,9 +34,7 @@ TextBoundaries::TextBoundaries(QString text, QAccessible::TextBoundaryType type,
     case QAccessible::CharBoundary:
     case QAccessible::WordBoundary:
     case QAccessible::SentenceBoundary: {
-        const auto kind = type == QAccessible::CharBoundary ? QTextBoundaryFinder::Grapheme
-                        : type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                            : QTextBoundaryFinder::Sentence;
+        const QTextBoundaryFinder::BoundaryType kind = finderKind(type);
         // A word's boundaries are where words start and end, so that the space between two is a piece of its own.
         const auto counts = [kind](QTextBoundaryFinder::BoundaryReasons reasons) {
             return kind != QTextBoundaryFinder::Word
@@ -53,8 +63,9 @@ TextBoundaries::TextBoundaries(QString text, QAccessible::TextBoundaryType type,
                     m_boundaries.append(start);
                 }
             }
-            std::sort(m_boundaries.begin(), m_boundaries.end());
-            m_boundaries.erase(std::unique(m_boundaries.begin(), m_boundaries.end()), m_boundaries.end());
+            std::ranges::sort(m_boundaries);
+            const auto repeated = std::ranges::unique(m_boundaries);
+            m_boundaries.erase(repeated.begin(), repeated.end());
         }
         break;
     case QAccessible::NoBoundary:
@@ -67,7 +78,7 @@ TextBoundaries::TextBoundaries(QString text, QAccessible::TextBoundaryType type,
 
 qsizetype TextBoundaries::indexAtOrBefore(int offset) const
 {
-    return std::upper_bound(m_boundaries.cbegin(), m_boundaries.cend(), offset) - m_boundaries.cbegin() - 1;
+    return std::ranges::upper_bound(m_boundaries, offset) - m_boundaries.cbegin() - 1;
 }
 
 TextBoundaries::Span TextBoundaries::at(int offset) const
