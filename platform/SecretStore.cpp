@@ -129,8 +129,10 @@ bool SecretStore::synchronize()
     for (const QString &account : std::as_const(accounts)) {
         writeChange(account);
     }
+    // A change kept aside, as on a full disk, leaves the old secret in clear where it was, until it moves there.
+    const bool isSettled = m_backend->settle();
     lock.lock();
-    return m_stored.isComplete && m_unsaved.empty();
+    return isSettled && m_stored.isComplete && m_unsaved.empty();
 }
 
 void SecretStore::chooseBackend()
