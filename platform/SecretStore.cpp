@@ -60,6 +60,18 @@ bool SecretStore::isStored(const QString &account) const
     return !m_stored.values.value(account).isEmpty();
 }
 
+QStringList SecretStore::storedAccounts() const
+{
+    const std::scoped_lock lock(m_mutex);
+    QStringList accounts;
+    for (const auto &[account, value] : m_stored.values.asKeyValueRange()) {
+        if (!value.isEmpty()) {
+            accounts.append(account);
+        }
+    }
+    return accounts;
+}
+
 QCoro::Task<int> SecretStore::store(QString account, QString value)
 {
     int status = 0;
