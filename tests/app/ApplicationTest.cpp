@@ -12,6 +12,7 @@
 #include "tests/support/Testing.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -55,6 +56,18 @@ TEST_F(ApplicationTest, AFirstLaunchServesAtLevelOffWithPrivateFiles)
     Program second(VYR_APPLICATION);
     EXPECT_EQ(second.waitForExit(), 0);
     EXPECT_EQ(second.output(), "[VYR Base] Already running — this launch ends here\n");
+}
+
+TEST(Installation, TheMenuEntryPassesTheValidator)
+{
+    const QString prefix = inHome("installed");
+    Program install("cmake", {"--install", QFileInfo(VYR_APPLICATION).path(), "--prefix", prefix});
+    ASSERT_EQ(install.waitForExit(), 0) << install.output().toStdString();
+    const QString entry = prefix + "/share/applications/vyr-base.desktop";
+    EXPECT_THAT(readFile(entry), Holds("Exec=\"" + prefix.toUtf8() + "/bin/vyr-base\""));
+    Program validator("desktop-file-validate", {entry});
+    EXPECT_EQ(validator.waitForExit(), 0);
+    EXPECT_EQ(validator.output(), "");
 }
 
 TEST_F(ApplicationTest, NeverClaimsAPortThatIsTaken)
