@@ -199,6 +199,9 @@ void PairingManager::startAdvertising(quint16 port)
 
 void PairingManager::stopAdvertising()
 {
+    const bool wasAdvertising = m_netService && m_netService->isAdvertising();
     m_netService.reset();
-    Log::line("[Pairing] Bonjour: stopped advertising");
+    if (wasAdvertising) {
+        Log::line("[Pairing] Bonjour: stopped advertising");
+    }
 }

@@ -56,6 +56,8 @@ TEST_F(ApplicationTest, AFirstLaunchServesAtLevelOffWithPrivateFiles)
     Program second(VYR_APPLICATION);
     EXPECT_EQ(second.waitForExit(), 0);
     EXPECT_EQ(second.output(), "[VYR Base] Already running — this launch ends here\n");
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_THAT(outputLines("Bonjour"), testing::ElementsAre(BeginsWith("[Pairing] Bonjour: not advertising")));
 }
 
 TEST(Installation, TheMenuEntryPassesTheValidator)
