@@ -141,7 +141,7 @@ bool SecretStore::synchronize()
     for (const QString &account : std::as_const(accounts)) {
         writeChange(account);
     }
-    // A change kept aside, as on a full disk, leaves the old secret in clear where it was, until it moves there.
+    // A change kept aside, as on a full disk, leaves the old secret in clear in the backend until there is room.
     const bool isSettled = m_backend->settle();
     lock.lock();
     return isSettled && m_stored.isComplete && m_unsaved.empty();
