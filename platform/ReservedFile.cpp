@@ -1,6 +1,7 @@
 #include "platform/ReservedFile.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Log.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -73,6 +74,13 @@ QByteArray encodeSlot(quint64 sequence, const ReservedFile::Record &record)
     return slot + sha256(slot + payload) + payload;
 }
 
+/// A regular file of this user's: one of another user's, as a restored copy or a run as root leaves it, is neither
+/// ours to trust nor ours to keep owner-only.
+bool isOurs(const struct stat &status)
+{
+    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
 bool readAllAt(int descriptor, char *data, qsizetype size, off_t offset)
 {
     while (size > 0) {
@@ -113,7 +121,7 @@ std::optional<std::pair<quint64, ReservedFile::Record>> readSlot(int file, off_t
     }
     const auto sequence = qFromLittleEndian<quint64>(header.constData() + magicSize);
     const auto length = qFromLittleEndian<quint64>(header.constData() + magicSize + 8);
-    if (length > quint64(slotSize - headerSize)) {
+    if (length > quint64(std::min(slotSize - headerSize, ReservedFile::maxRecordSize))) {
         return std::nullopt;
     }
     QByteArray payload(qsizetype(length), Qt::Uninitialized);
@@ -140,7 +148,7 @@ FileDescriptor openRoom(const QString &path, int flags)
 qsizetype slotSizeOf(int file)
 {
     struct stat status{};
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(file, &status) != 0 || !isOurs(status)) {
         return 0;
     }
     return qsizetype(status.st_size / 2);
@@ -166,7 +174,7 @@ ReservedFile::ReservedFile(QString path)
 qsizetype ReservedFile::capacity() const
 {
     struct stat status{};
-    if (::lstat(QFile::encodeName(m_path), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::lstat(QFile::encodeName(m_path), &status) != 0 || !isOurs(status)) {
         return 0;
     }
     return std::max<qsizetype>(qsizetype(status.st_size / 2) - headerSize, 0);
@@ -179,11 +187,12 @@ qsizetype ReservedFile::recordSize(const Record &record)
 
 Failure ReservedFile::reserve(qsizetype size)
 {
-    const qsizetype slotSize = (headerSize + size + pageSize - 1) / pageSize * pageSize;
+    const qsizetype slotSize = (headerSize + std::min(size, maxRecordSize) + pageSize - 1) / pageSize * pageSize;
+    removeForeign();
     struct stat status{};
     const bool exists = ::lstat(QFile::encodeName(m_path), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) {
-        return qt_error_string(S_ISLNK(status.st_mode) ? ELOOP : EISDIR);
+    if (exists && !isOurs(status)) {
+        return qt_error_string(S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EPERM);
     }
     const auto current = exists ? qsizetype(status.st_size / 2) : 0;
     // Room far beyond the need would be read and written for nothing.
@@ -210,9 +219,10 @@ Failure ReservedFile::reserve(qsizetype size)
 
 ReservedFile::Record ReservedFile::read()
 {
+    removeForeign();
     const FileDescriptor file = openRoom(m_path, O_RDONLY);
     struct stat status{};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !isOurs(status)) {
         return {};
     }
     // It holds secrets; a mode changed by hand, or by a restored copy, is put right.
@@ -234,6 +244,25 @@ ReservedFile::Slot ReservedFile::newest(int file, qsizetype slotSize)
     return found;
 }
 
+void ReservedFile::removeForeign()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat status{};
+    if (::lstat(path, &status) != 0 || isOurs(status)) {
+        return;
+    }
+    // Never opened: a FIFO would hold the open, a device would answer it.
+    const bool isRemoved = (S_ISDIR(status.st_mode) ? ::rmdir(path) : ::unlink(path)) == 0;
+    if (isRemoved) {
+        m_isForeignReported = false;
+        Log::line("[VYR Base] ⚠️ " + m_path
+                  + " was not a file of ours, and what it held is not trusted: it is made "
+                    "anew");
+    } else if (!std::exchange(m_isForeignReported, true)) {
+        Log::line("[VYR Base] ⚠️ " + m_path + " is not a file of ours, and cannot be made anew: " + Files::lastError());
+    }
+}
+
 Failure ReservedFile::write(const Record &record)
 {
     const FileDescriptor file = openRoom(m_path, O_RDWR);
@@ -241,7 +270,7 @@ Failure ReservedFile::write(const Record &record)
         return Files::lastError();
     }
     const qsizetype slotSize = slotSizeOf(file.get());
-    if (headerSize + recordSize(record) > slotSize) {
+    if (headerSize + recordSize(record) > slotSize || recordSize(record) > maxRecordSize) {
         return qt_error_string(slotSize == 0 ? ENOENT : EFBIG);
     }
     const Slot last = newest(file.get(), slotSize);

@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -297,7 +298,8 @@ TEST(Preferences, ADurableChangeThatCannotBeKeptSaysSo)
     // Full before any room could be taken.
     disk.fill();
     Preferences preferences(file, QStringList{"level"});
-    EXPECT_FALSE(preferences.ensureFileExists() && QFileInfo::exists(file + ".reserve"));
+    EXPECT_TRUE(preferences.ensureFileExists());
+    EXPECT_FALSE(QFileInfo::exists(file + ".reserve"));
     EXPECT_FALSE(preferences.applyDurably("level", 0));
     EXPECT_EQ(preferences.integer("level"), 0);
     EXPECT_FALSE(preferences.isSaved("level"));
@@ -306,13 +308,13 @@ TEST(Preferences, ADurableChangeThatCannotBeKeptSaysSo)
     // With room but without the reserved room, the file itself takes it.
     disk.makeRoom();
     EXPECT_TRUE(waitUntil([&] { return preferences.isSaved("level"); }));
-    writeFile(inHome("notes.txt"), "the user's");
+    // A folder of the user's where the room should be is left alone, and the file itself takes the change.
     QFile::remove(file + ".reserve");
-    ASSERT_TRUE(QFile::link(inHome("notes.txt"), file + ".reserve"));
+    writeFile(file + ".reserve/notes.txt", "the user's");
     EXPECT_TRUE(preferences.applyDurably("level", 1));
     EXPECT_TRUE(preferences.isSaved("level"));
     EXPECT_TRUE(readFile(file).contains("level=1"));
-    EXPECT_EQ(readFile(inHome("notes.txt")), "the user's");
+    EXPECT_EQ(readFile(file + ".reserve/notes.txt"), "the user's");
 }
 
 TEST(Preferences, TakesWhatAnEarlierVersionKeptAndGivesBackTheRoomItTook)
@@ -359,11 +361,12 @@ TEST(ReservedFile, AWriteCutShortLeavesTheRecordBeforeIt)
     EXPECT_TRUE(reserved.write(record(QByteArray(reserved.capacity(), 'x'))));
     EXPECT_EQ(QFileInfo(path).size(), size);
 
-    // "second" went to the first half; a third record cut short in the second half leaves it standing.
+    // "second" went to the first half; a third record cut short in the second half leaves it standing. The damage
+    // is in its changes, past the header (64 bytes), the count of bases and the base, where only the digest tells.
     EXPECT_EQ(reserved.write(record("third")), std::nullopt);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(size / 2 + 64);
+    file.seek(size / 2 + 64 + 4 + 32);
     file.write("garbled");
     file.close();
     EXPECT_EQ(reserved.read().changes, "second");
@@ -380,21 +383,105 @@ TEST(ReservedFile, AWriteCutShortLeavesTheRecordBeforeIt)
 
 TEST(ReservedFile, IsNeverWrittenThroughALinkAndIsTheOwnersAlone)
 {
-    writeFile(inHome("notes.txt"), "the user's");
-    ASSERT_TRUE(QFile::link(inHome("notes.txt"), inHome("linked.reserve")));
-    ReservedFile linked(inHome("linked.reserve"));
-    EXPECT_TRUE(linked.reserve(100));
-    EXPECT_TRUE(linked.write({.changes = "level=0"}));
-    EXPECT_TRUE(linked.read().isEmpty());
-    EXPECT_EQ(readFile(inHome("notes.txt")), "the user's");
-    EXPECT_TRUE(QFileInfo(inHome("linked.reserve")).isSymLink());
-
     ReservedFile reserved(inHome("reserved"));
     ASSERT_EQ(reserved.reserve(100), std::nullopt);
     ASSERT_EQ(reserved.write({.changes = "secret"}), std::nullopt);
     QFile::setPermissions(inHome("reserved"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     EXPECT_EQ(reserved.read().changes, "secret");
     EXPECT_EQ(permissionsOf(inHome("reserved")), 0600U);
+
+    // A link put in the room's place meanwhile, to a file of the user's that a record would fit in.
+    const QByteArray notes = QByteArray("the user's").leftJustified(QFileInfo(inHome("reserved")).size(), '.');
+    writeFile(inHome("notes.txt"), notes);
+    QFile::remove(inHome("reserved"));
+    ASSERT_TRUE(QFile::link(inHome("notes.txt"), inHome("reserved")));
+    EXPECT_TRUE(reserved.write({.changes = "level=0"}));
+    EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+}
+
+TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTrusted)
+{
+    const QString file = inHome("config/app.conf");
+    const QString reserve = file + ".reserve";
+    const QByteArray notes = QByteArray("the user's").leftJustified(64 * 1024, '.');
+    const struct {
+        const char *kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link", [&] { QFile::link(inHome("notes.txt"), reserve); }},
+        {"a FIFO", [&] { ::mkfifo(QFile::encodeName(reserve), 0600); }},
+        {"a folder", [&] { QDir().mkpath(reserve); }},
+    };
+    for (const auto &[kind, make] : cases) {
+        SCOPED_TRACE(kind);
+        writeFile(file, "[General]\nlevel=4\n");
+        writeFile(inHome("notes.txt"), notes);
+        QFile::remove(reserve);
+        make();
+        const qsizetype linesBefore = logLines("not a file of ours").size();
+
+        Preferences preferences(file, {"level"});
+        EXPECT_EQ(preferences.integer("level"), 4);
+        ASSERT_TRUE(preferences.ensureFileExists());
+        const QFileInfo made(reserve);
+        EXPECT_TRUE(made.isFile() && !made.isSymLink());
+        EXPECT_EQ(permissionsOf(reserve), 0600U);
+        EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+        EXPECT_TRUE(preferences.applyDurably("level", 2));
+        EXPECT_EQ(logLines("not a file of ours").size(), linesBefore + 1);
+
+        // And when one is put there while the program runs.
+        QFile::remove(reserve);
+        make();
+        EXPECT_TRUE(preferences.applyDurably("level", 1));
+        EXPECT_TRUE(QFileInfo(reserve).isFile() && !QFileInfo(reserve).isSymLink());
+        EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+        EXPECT_EQ(logLines("not a file of ours").size(), linesBefore + 2);
+        EXPECT_TRUE(logLines("Could not keep").isEmpty());
+    }
+}
+
+TEST(Preferences, AReservedRoomOfAnotherUserIsNotTrusted)
+{
+    const QString file = inHome("config/app.conf");
+    writeFile(file, "[General]\nlevel=1\n");
+    ReservedFile reserved(file + ".reserve");
+    ASSERT_EQ(reserved.reserve(100), std::nullopt);
+    QByteArray changes;
+    QDataStream stream(&changes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << QVariantMap{{"level", 5}};
+    ASSERT_EQ(reserved.write({.changes = changes, .bases = {ReservedFile::digestOf(readFile(file))}}), std::nullopt);
+    constexpr uid_t nobody = 65534;
+    if (::chown(QFile::encodeName(file + ".reserve"), nobody, nobody) != 0) {
+        GTEST_SKIP() << "Giving a file to another user needs root: " << Files::lastError().toStdString();
+    }
+    ::chmod(QFile::encodeName(file + ".reserve"), 0644);
+
+    Preferences preferences(file, {"level"});
+    EXPECT_EQ(preferences.integer("level"), 1);
+    EXPECT_EQ(logLines("not a file of ours").size(), 1);
+    EXPECT_TRUE(preferences.applyDurably("level", 0));
+    EXPECT_TRUE(logLines("Could not keep").isEmpty());
+    struct stat status{};
+    ASSERT_EQ(::stat(QFile::encodeName(file + ".reserve"), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & ALLPERMS, 0600U);
+}
+
+TEST(ReservedFile, ReadsNoMoreThanARecordCanHold)
+{
+    // A room far larger than we make, whose header claims a whole record larger than any we write.
+    const QString path = inHome("reserved");
+    const qsizetype length = 2 * ReservedFile::maxRecordSize;
+    QByteArray payload(4, '\0');
+    payload += QByteArray(length - 4, 'x');
+    QByteArray slot = QByteArray("VYR-RESERVED-2\n").leftJustified(16, '\0');
+    slot += QByteArray("\x01\0\0\0\0\0\0\0", 8) + QByteArray(8, '\0');
+    qToLittleEndian(quint64(length), slot.data() + 24);
+    slot += QCryptographicHash::hash(slot + payload, QCryptographicHash::Sha256) + payload;
+    writeFile(path, slot.leftJustified(4 * length, '\0'));
+    EXPECT_TRUE(ReservedFile(path).read().isEmpty());
 }
 
 TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideItUntilTheFileTakesIt)
