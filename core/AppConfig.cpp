@@ -1,15 +1,28 @@
 #include "core/AppConfig.h"
 
+#include "core/AccessLevel.h"
 #include "platform/Paths.h"
 
 #include <QRandomGenerator>
 
 #include <array>
 
+namespace {
+
+/// A level out of range would read as another one than the level that was kept.
+bool isSoundKeptValue(const QString &key, const QVariant &value)
+{
+    bool isNumber = false;
+    const qint64 level = value.toLongLong(&isNumber);
+    return key != PreferenceKey::accessLevel || (isNumber && accessLevelFrom(level));
+}
+
+} // namespace
+
 Preferences &AppConfig::defaults()
 {
-    static Preferences preferences(Paths::preferencesFile(),
-                                   {PreferenceKey::accessLevel, PreferenceKey::pairedDevices});
+    static Preferences preferences(Paths::preferencesFile(), {PreferenceKey::accessLevel, PreferenceKey::pairedDevices},
+                                   isSoundKeptValue);
     return preferences;
 }
 

@@ -48,10 +48,11 @@ qsizetype roomFor(qsizetype recordSize)
 
 } // namespace
 
-Preferences::Preferences(QString file, QStringList durableKeys)
+Preferences::Preferences(QString file, QStringList durableKeys, KeptValueCheck isSound)
     : m_file(std::move(file))
     , m_nativeFile(QFile::encodeName(m_file))
     , m_durableKeys(std::move(durableKeys))
+    , m_isSound(std::move(isSound))
     , m_reserve(m_file + ".reserve")
 {
     recover();
@@ -75,6 +76,9 @@ void Preferences::recover()
     }
     // What the file may not have taken before the last exit, moved into it as soon as it can be.
     m_reserved = decode(record.changes);
+    if (m_isSound) {
+        m_reserved.removeIf([&](QVariantMap::iterator entry) { return !m_isSound(entry.key(), entry.value()); });
+    }
     if (m_reserved.isEmpty()) {
         std::ignore = m_reserve.clear();
         return;

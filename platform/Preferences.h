@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -20,8 +21,11 @@
 class Preferences
 {
 public:
+    /// Whether a value kept in the reserved room may go into the file: a damaged or forged room may hold any.
+    using KeptValueCheck = std::function<bool(const QString &key, const QVariant &value)>;
+
     /// `durableKeys` are those that applyDurably() will be given, for which room is kept.
-    explicit Preferences(QString file, QStringList durableKeys = {});
+    explicit Preferences(QString file, QStringList durableKeys = {}, KeptValueCheck isSound = {});
 
     /// Invalid when the key is not set.
     [[nodiscard]] QVariant value(const QString &key) const;
@@ -76,6 +80,7 @@ private:
     const QString m_file;
     const QByteArray m_nativeFile;
     const QStringList m_durableKeys;
+    const KeptValueCheck m_isSound;
 
     // Three locks, always taken in the order in which they are declared here: requests go on reading while a write
     // waits for the disk, and no write of the file falls between a durable change and the record that keeps it.
