@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -51,11 +53,26 @@ void measure(const char *name, qsizetype fileSize, qsizetype oldReserveSize)
     for (int round = 0; round < 50; ++round) {
         rapid.push_back(milliseconds([&] { preferences.applyDurably("level", round % 2); }));
     }
+    // While another thread writes the file again and again, as a lowering that follows a change closely finds it.
+    std::atomic<bool> isWriting = true;
+    std::thread writer([&] {
+        for (int round = 0; isWriting; ++round) {
+            preferences.set("note", round);
+        }
+    });
+    std::vector<double> duringWrites;
+    for (int round = 0; round < 30; ++round) {
+        QThread::usleep(700 + round * 37 % 1000);
+        duringWrites.push_back(milliseconds([&] { preferences.applyDurably("level", round % 2); }));
+    }
+    isWriting = false;
+    writer.join();
     preferences.close();
     std::printf("%-34s reserve %6lld KiB  start %6.2f ms  lowering p50 %5.2f ms  p90 %5.2f ms  max %6.2f ms  "
-                "back to back p50 %6.2f ms  max %6.2f ms\n",
+                "back to back p50 %6.2f ms  max %6.2f ms  during writes p50 %6.2f ms  p90 %6.2f ms\n",
                 name, QFileInfo(file + ".reserve").size() / 1024, start, quantile(lowerings, 0.5),
-                quantile(lowerings, 0.9), quantile(lowerings, 1), quantile(rapid, 0.5), quantile(rapid, 1));
+                quantile(lowerings, 0.9), quantile(lowerings, 1), quantile(rapid, 0.5), quantile(rapid, 1),
+                quantile(duringWrites, 0.5), quantile(duringWrites, 0.9));
 }
 
 } // namespace

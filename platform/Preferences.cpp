@@ -83,6 +83,7 @@ void Preferences::recover()
         std::ignore = m_reserve.clear();
         return;
     }
+    m_reservedBases = record.isUnbased ? QList{m_digest} : record.bases;
     m_unsaved = m_reserved;
     m_writer.wake();
 }
@@ -131,16 +132,22 @@ bool Preferences::applyDurably(const QString &key, const QVariant &value)
 {
     {
         const std::scoped_lock lock(m_reserveMutex);
-        apply(key, value);
         QVariantMap reserved = m_reserved;
         reserved.insert(key, value);
         ReservedFile::Record record{.changes = encode(reserved)};
         {
             const std::scoped_lock valuesLock(m_valuesMutex);
+            m_unsaved.insert(key, value);
+            ++m_durableChanges;
             if (refresh()) {
                 record.bases = {m_digest};
+                // A write that took its values before this change may still put them in the file's place.
+                if (m_pending) {
+                    record.bases.append(m_pending->digest);
+                }
             }
         }
+        m_writer.wake();
         Failure failure;
         if (record.bases.isEmpty()) {
             // Over a file that cannot be read, a record would never apply.
@@ -153,6 +160,7 @@ bool Preferences::applyDurably(const QString &key, const QVariant &value)
         }
         if (!failure) {
             m_reserved = reserved;
+            m_reservedBases = record.bases;
             return true;
         }
         Log::line("[VYR Base] ⚠️ Could not keep '" + key + "' safe from a full disk: " + *failure);
@@ -225,6 +233,13 @@ bool Preferences::refresh() const
     constexpr int attempts = 3;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const Result<QByteArray> before = Files::read(m_file);
+        // What a write under way has just put in the file's place need not be parsed again.
+        if (!before.failure && m_pending && before.value == m_pending->content) {
+            m_stored = m_pending->values;
+            m_digest = m_pending->digest;
+            m_revision = revision;
+            return true;
+        }
         const bool isMissing = before.failure && !QFileInfo::exists(m_file);
         std::optional<QVariantMap> values = IniFile::read(m_file);
         if (!values || (before.failure && !isMissing)) {
@@ -254,9 +269,7 @@ std::optional<QVariant> Preferences::find(const QString &key) const
 
 bool Preferences::write(const QVariantMap &changes)
 {
-    // The room's lock is held from what is taken to the rename: a durable change made meanwhile would be in neither
-    // the new file nor a record that applies to it.
-    const std::scoped_lock writeLock(m_writeMutex, m_reserveMutex);
+    const std::scoped_lock writeLock(m_writeMutex);
     std::unique_lock lock(m_valuesMutex);
     const QVariantMap applied = m_unsaved;
     if (applied.isEmpty() && changes.isEmpty()) {
@@ -264,33 +277,75 @@ bool Preferences::write(const QVariantMap &changes)
     }
     const bool isReadable = refresh();
     const QVariantMap values = withChanges(withChanges(m_stored, applied), changes);
+    const quint64 durableChanges = m_durableChanges;
     lock.unlock();
 
     // A file that cannot be read still holds the other preferences; it is never written over.
     const QByteArray content = IniFile::format(values);
-    const Failure failure = isReadable ? replaceFile(content) : Failure("It cannot be read");
-    const bool isRepeat = std::exchange(m_lastWriteFailed, failure.has_value()) && changes.isEmpty();
+    const QByteArray digest = ReservedFile::digestOf(content);
+    Failure failure = isReadable ? std::nullopt : Failure("It cannot be read");
+    if (isReadable) {
+        const std::scoped_lock reserveLock(m_reserveMutex);
+        failure = keepReservedOver(durableChanges, digest);
+        if (!failure) {
+            // From here on, a durable change names this content too.
+            lock.lock();
+            m_pending = PendingWrite{.values = values, .content = content, .digest = digest};
+            lock.unlock();
+        }
+    }
+    if (!failure) {
+        failure = replaceFile(content);
+    }
+
+    const std::scoped_lock reserveLock(m_reserveMutex);
+    lock.lock();
+    m_pending.reset();
     if (failure) {
-        if (!isRepeat) {
+        lock.unlock();
+        if (!std::exchange(m_lastWriteFailed, true) || !changes.isEmpty()) {
             Log::line("[VYR Base] Could not save the preferences to " + m_file + ": " + *failure);
         }
         return false;
     }
-
-    lock.lock();
+    m_lastWriteFailed = false;
+    const bool isNewest = m_durableChanges == durableChanges;
     m_stored = values;
-    m_digest = ReservedFile::digestOf(content);
+    m_digest = digest;
     m_revision = currentRevision();
     m_unsaved.removeIf(
         [&](QVariantMap::iterator entry) { return applied.contains(entry.key()) && applied[entry.key()] == *entry; });
     lock.unlock();
 
-    // The file holds all that the room held, or something newer, and the record no longer applies to it.
-    if (!std::exchange(m_reserved, {}).isEmpty()) {
+    // A durable change made while this write ran is not in the file, and its record still applies to it.
+    if (isNewest && !m_reserved.isEmpty()) {
+        m_reserved.clear();
+        m_reservedBases.clear();
         std::ignore = m_reserve.clear();
     }
     std::ignore = reserveRoom();
     return true;
+}
+
+Failure Preferences::keepReservedOver(quint64 durableChanges, const QByteArray &digest)
+{
+    {
+        const std::scoped_lock lock(m_valuesMutex);
+        if (m_durableChanges == durableChanges) {
+            return std::nullopt;
+        }
+    }
+    if (m_reserved.isEmpty() || m_reservedBases.contains(digest)) {
+        return std::nullopt;
+    }
+    // Changes kept since the content's values were taken are not in it: their record must stand over it too.
+    ReservedFile::Record record{.changes = encode(m_reserved), .bases = m_reservedBases};
+    record.bases.append(digest);
+    if (Failure failure = m_reserve.write(record)) {
+        return failure;
+    }
+    m_reservedBases = record.bases;
+    return std::nullopt;
 }
 
 Failure Preferences::reserveRoom(qsizetype recordSize)

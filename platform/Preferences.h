@@ -38,8 +38,9 @@ public:
     /// Takes effect at once and is written in the background, again and again until that succeeds.
     /// An invalid value removes the key.
     void apply(const QString &key, const QVariant &value);
-    /// The same, and on the disk before it returns, in the reserved room if need be. Answers false when even that
-    /// failed, as when the room could not be taken before the disk was full.
+    /// The same, and on the disk before it returns: in the reserved room, without waiting for a write of the file
+    /// that is under way, else in the file itself. Answers false when neither took it, as when the room could not be
+    /// taken before the disk was full.
     bool applyDurably(const QString &key, const QVariant &value);
     /// Whether the file holds what was last applied to the key.
     [[nodiscard]] bool isSaved(const QString &key) const;
@@ -64,6 +65,13 @@ private:
         bool operator==(const Revision &) const = default;
     };
 
+    /// A write of the file under way: what it puts in the file's place.
+    struct PendingWrite {
+        QVariantMap values;
+        QByteArray content;
+        QByteArray digest;
+    };
+
     [[nodiscard]] Revision currentRevision() const;
     /// Brings `m_stored` and `m_digest` up to date, if the file can be read. Needs `m_valuesMutex`.
     bool refresh() const;
@@ -73,6 +81,9 @@ private:
     [[nodiscard]] Failure replaceFile(const QByteArray &content) const;
     /// At start: the changes kept for the file as it is now are applied, and the others dropped.
     void recover();
+    /// Makes the record of the changes kept stand over the state `digest` of the file as well, when a durable change
+    /// came after the `durableChanges`th, which the content lacks. Needs `m_reserveMutex`.
+    Failure keepReservedOver(quint64 durableChanges, const QByteArray &digest);
     /// Room for a record of every durable key as the values are now, and for one of `recordSize` bytes.
     /// Needs `m_reserveMutex`.
     Failure reserveRoom(qsizetype recordSize = 0);
@@ -83,7 +94,9 @@ private:
     const KeptValueCheck m_isSound;
 
     // Three locks, always taken in the order in which they are declared here: requests go on reading while a write
-    // waits for the disk, and no write of the file falls between a durable change and the record that keeps it.
+    // waits for the disk, and a durable change waits for no write of the file. No write falls between a durable
+    // change and the record that keeps it: the record stands over the state that a write under way gives the file
+    // as well, and a write clears the room only when it holds all that the room holds.
     std::mutex m_writeMutex;
     bool m_lastWriteFailed = false;
 
@@ -91,6 +104,7 @@ private:
     ReservedFile m_reserve;
     /// The changes that the reserved room holds, over the states of the file that it names.
     QVariantMap m_reserved;
+    QList<QByteArray> m_reservedBases;
 
     mutable std::mutex m_valuesMutex;
     mutable std::optional<Revision> m_revision;
@@ -99,6 +113,9 @@ private:
     mutable QByteArray m_digest;
     /// Applied and not yet on disk.
     QVariantMap m_unsaved;
+    /// How many durable changes were applied: a write knows by it which came after its values were taken.
+    quint64 m_durableChanges = 0;
+    std::optional<PendingWrite> m_pending;
 
     RetryingWorker m_writer{[this] { return flush(); }};
 };

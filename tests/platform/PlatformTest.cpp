@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <thread>
 
 TEST(Files, AWriteOnAFullDiskFailsAndLeavesTheOldContent)
 {
@@ -315,6 +317,53 @@ TEST(Preferences, ADurableChangeThatCannotBeKeptSaysSo)
     EXPECT_TRUE(preferences.isSaved("level"));
     EXPECT_TRUE(readFile(file).contains("level=1"));
     EXPECT_EQ(readFile(file + ".reserve/notes.txt"), "the user's");
+}
+
+TEST(Preferences, ALoweringMadeWhileTheFileIsWrittenOutlastsAKillAtAnyPoint)
+{
+    const QString file = inHome("config/app.conf");
+    const QString reserve = file + ".reserve";
+    Preferences preferences(file, {"level"});
+    // Large enough that writes of the file take a while, and lowerings fall into them.
+    ASSERT_TRUE(preferences.set("prompt", QString(256 * 1024, u'p')));
+    ASSERT_TRUE(preferences.set("level", 1000));
+    ASSERT_TRUE(preferences.ensureFileExists());
+    // What a start would find if the program were killed now: the room is read before the file, so that a write
+    // that lands meanwhile is seen, and a record that it cleared is not.
+    const auto levelAtStart = [&] {
+        const ReservedFile::Record record = ReservedFile(reserve).read();
+        const QByteArray content = readFile(file);
+        if (record.appliesTo(ReservedFile::digestOf(content))) {
+            QDataStream stream(record.changes);
+            stream.setVersion(QDataStream::Qt_6_4);
+            QVariantMap kept;
+            stream >> kept;
+            return kept.value("level").toInt();
+        }
+        return QRegularExpression("\nlevel=(\\d+)\n").match(content).captured(1).toInt();
+    };
+
+    std::atomic<bool> isWriting = true;
+    std::thread writer([&] {
+        for (int round = 0; isWriting; ++round) {
+            preferences.set("note", round);
+        }
+    });
+    // Until the file holds a lowering, every state that the disk goes through must bring it back.
+    int broughtBack = 0;
+    for (int level = 999; level > 800 && broughtBack == 0; --level) {
+        // At points spread over the writes, not only right after one has landed.
+        std::this_thread::sleep_for(std::chrono::microseconds(level * 397 % 2000));
+        EXPECT_TRUE(preferences.applyDurably("level", level));
+        while (broughtBack == 0 && !readFile(file).contains("\nlevel=" + QByteArray::number(level) + '\n')) {
+            if (const int found = levelAtStart(); found != level) {
+                broughtBack = found;
+            }
+        }
+    }
+    isWriting = false;
+    writer.join();
+    EXPECT_EQ(broughtBack, 0);
 }
 
 TEST(Preferences, TakesWhatAnEarlierVersionKeptAndGivesBackTheRoomItTook)
