@@ -34,10 +34,12 @@ sanitize: $(CLIENTS)
 
 # The tests that need no display under ThreadSanitizer; each race it reports is listed at the end, with how often it
 # was seen. Qt is not instrumented, so what Qt itself orders (its event queue, thread pool and locks) is unseen, and
-# a function handed to another thread through it can show as a race too: the list is to read, not a gate.
+# a function handed to another thread through it can show as a race too: the list is to read, not a gate. A test
+# that the sanitizer itself stopped (a failed CHECK, an allocation it refused) did not run to its end: it aborts,
+# which fails it, where exitcode=0 alone would have let it pass.
 TSAN_SYMBOLIZER := $(shell command -v llvm-symbolizer-19 || command -v llvm-symbolizer)
-TSAN_RUN_OPTIONS := ignore_noninstrumented_modules=1 exitcode=0 log_path=$(CURDIR)/$(BUILD)-tsan/races/report \
-	$(if $(TSAN_SYMBOLIZER),external_symbolizer_path=$(TSAN_SYMBOLIZER))
+TSAN_RUN_OPTIONS := ignore_noninstrumented_modules=1 exitcode=0 abort_on_error=1 \
+	log_path=$(CURDIR)/$(BUILD)-tsan/races/report $(if $(TSAN_SYMBOLIZER),external_symbolizer_path=$(TSAN_SYMBOLIZER))
 sanitize-thread: $(CLIENTS)
 	scripts/install-deps
 	cmake -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZERS=thread
@@ -45,7 +47,9 @@ sanitize-thread: $(CLIENTS)
 	rm -rf $(BUILD)-tsan/races && mkdir $(BUILD)-tsan/races
 	TSAN_OPTIONS='$(TSAN_RUN_OPTIONS)' $(CTEST) --test-dir $(BUILD)-tsan --exclude-regex '^vyr_ui_tests_NOT_BUILT$$'; \
 	status=$$?; \
-	cat $(BUILD)-tsan/races/report.* 2>/dev/null | sed -n 's/^SUMMARY: ThreadSanitizer: //p' | sort | uniq -c | sort -rn; \
+	cat $(BUILD)-tsan/races/report.* 2>/dev/null \
+		| sed -n -e 's/^SUMMARY: ThreadSanitizer: //p' -e 's/^.*ThreadSanitizer: \(CHECK failed: .*\) (tid=[0-9]*)$$/\1/p' \
+		| sort | uniq -c | sort -rn; \
 	exit $$status
 
 # The fuzzers share FUZZ_SECONDS, and each needs at least one: 0 would mean no limit.
