@@ -99,10 +99,10 @@ QStringList Orca::heard()
 
 bool Orca::hears(const QString &piece)
 {
-    return waitUntil([&] { return heard().join(u'\n').contains(piece); }, 10s);
+    return waitUntil([&] { return heard().join(u' ').contains(piece); }, 10s);
 }
 
 void Orca::waitToHear(const QString &piece)
 {
-    require(hears(piece), "Orca does not say \"" + piece + "\" but:\n" + heard().join(u'\n'));
+    require(hears(piece), "Orca does not say \"" + piece + "\" but: " + heard().join(u' '));
 }

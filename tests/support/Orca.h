@@ -17,9 +17,10 @@ public:
     void mark();
     /// Each thing it said since the mark, in order.
     [[nodiscard]] QStringList heard();
-    /// Waits until it has said something that holds this piece since the mark. Throws, with what it said, if not.
+    /// Waits until what it has said since the mark, one thing after the other, holds this piece. Throws, with what it
+    /// said, if not.
     void waitToHear(const QString &piece);
-    /// Whether it has said that since the mark, after a while to say it in.
+    /// Whether it has said that since the mark, with a while to say it in.
     [[nodiscard]] bool hears(const QString &piece);
 
 private:
