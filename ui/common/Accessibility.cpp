@@ -5,6 +5,8 @@
 
 #include "ui/common/Accessibility.h"
 
+#include "ui/common/FocusAnnouncer.h"
+
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquicktextinput_p.h>
@@ -332,6 +334,7 @@ QAccessibleInterface *itemInterface(const QString & /*className*/, QObject *obje
 void installItemInterfaces()
 {
     QAccessible::installFactory(itemInterface);
+    FocusAnnouncer::install();
 }
 
 } // namespace

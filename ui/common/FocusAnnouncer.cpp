@@ -1,0 +1,79 @@
+// Orca speaks a control when the focus comes to it, and not when the focus comes again to the object it is on. When
+// the control that has the focus comes to stand for something else where it is (the button that turned the wizard's
+// page, the kill switch that became Connect, the slider at another level, the Unpair button of the row that moved
+// up), Qt 6.4 tells of a new name or description without the text, which Orca drops, and of a new value that Orca
+// speaks as a bare number. So such a change of the focused control is told instead as the focus coming to it, under
+// an accessible object of its own: a screen reader then says all of it, as it does for a control that the Tab key
+// has brought it to.
+
+#include "ui/common/FocusAnnouncer.h"
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+
+#include <QAccessible>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+bool hasFocus(const QQuickItem *item)
+{
+    return item->window() && item->window()->activeFocusItem() == item;
+}
+
+/// Once what changed together has changed, as a page that turns changes a name and a description.
+void announceLater(QQuickItem *item)
+{
+    static QList<QPointer<QQuickItem>> pending;
+    if (pending.contains(item)) {
+        return;
+    }
+    pending.append(item);
+    if (pending.size() > 1) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            for (const QPointer<QQuickItem> &item : std::exchange(pending, {})) {
+                if (!item || !hasFocus(item) || !QAccessible::isActive()) {
+                    continue;
+                }
+                if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(item)) {
+                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+                }
+                QAccessibleEvent focus(item.get(), QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void tell(QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged:
+        if (auto *item = qobject_cast<QQuickItem *>(event->object()); item && hasFocus(item)) {
+            announceLater(item);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+        platform->notifyAccessibilityUpdate(event);
+    }
+}
+
+} // namespace
+
+void FocusAnnouncer::install()
+{
+    QAccessible::installUpdateHandler(tell);
+}
