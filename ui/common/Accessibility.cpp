@@ -5,7 +5,7 @@
 
 #include "ui/common/Accessibility.h"
 
-#include "ui/common/FocusAnnouncer.h"
+#include "ui/common/Announcer.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
@@ -334,7 +334,7 @@ QAccessibleInterface *itemInterface(const QString & /*className*/, QObject *obje
 void installItemInterfaces()
 {
     QAccessible::installFactory(itemInterface);
-    FocusAnnouncer::install();
+    Announcer::install();
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // an accessible object of its own: a screen reader then says all of it, as it does for a control that the Tab key
 // has brought it to.
 
-#include "ui/common/FocusAnnouncer.h"
+#include "ui/common/Announcer.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -73,7 +73,7 @@ void tell(QAccessibleEvent *event)
 
 } // namespace
 
-void FocusAnnouncer::install()
+void Announcer::install()
 {
     QAccessible::installUpdateHandler(tell);
 }

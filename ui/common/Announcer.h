@@ -1,9 +1,9 @@
 #pragma once
 
 /// Tells a screen reader of a change to the focused control as the focus coming to it.
-namespace FocusAnnouncer {
+namespace Announcer {
 
 /// Before any window is shown.
 void install();
 
-} // namespace FocusAnnouncer
+} // namespace Announcer
