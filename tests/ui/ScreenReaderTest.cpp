@@ -527,3 +527,17 @@ TEST_F(ScreenReaderTest, OrcaHearsWhichRowTheButtonStandsForOnceARowGoes)
     focus("Remove path", button);
     expectToHear(orca, {{"space", "Remove path push button. ~/Music."}});
 }
+
+TEST_F(ScreenReaderTest, OrcaSaysWhatOpensAcceptAndWhenItOpens)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    // Accept cannot take the focus yet, so the agreement, which has it, says what opens it.
+    focus("Decline", button);
+    expectToHear(orca, {{"shift+Tab", "Scroll to the end of the agreement, with End for instance, to accept it."},
+                        {"End", "You can accept the agreement now."},
+                        {"Tab", "Decline push button."},
+                        {"Tab", "Accept push button."}});
+}

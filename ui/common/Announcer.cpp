@@ -24,6 +24,14 @@ bool hasFocus(const QQuickItem *item)
     return item->window() && item->window()->activeFocusItem() == item;
 }
 
+/// Drops the object that a screen reader knows it by, so that it meets it anew.
+void renew(QQuickItem *item)
+{
+    if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(item)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+    }
+}
+
 /// Once what changed together has changed, as a page that turns changes a name and a description.
 void announceLater(QQuickItem *item)
 {
@@ -42,9 +50,7 @@ void announceLater(QQuickItem *item)
                 if (!item || !hasFocus(item) || !QAccessible::isActive()) {
                     continue;
                 }
-                if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(item)) {
-                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
-                }
+                renew(item);
                 QAccessibleEvent focus(item.get(), QAccessible::Focus);
                 QAccessible::updateAccessibility(&focus);
             }
@@ -55,8 +61,13 @@ void announceLater(QQuickItem *item)
 void tell(QAccessibleEvent *event)
 {
     switch (event->type()) {
-    case QAccessible::NameChanged:
     case QAccessible::DescriptionChanged:
+        // A note that went tells nothing new.
+        if (event->accessibleInterface() && event->accessibleInterface()->text(QAccessible::Description).isEmpty()) {
+            break;
+        }
+        [[fallthrough]];
+    case QAccessible::NameChanged:
     case QAccessible::ValueChanged:
         if (auto *item = qobject_cast<QQuickItem *>(event->object()); item && hasFocus(item)) {
             announceLater(item);
