@@ -432,9 +432,12 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
     ollama->hold("/api/pull");
     skipFirstRun();
     launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
     press("Models");
     scrollTo("Pull mistral:7b");
-    press("Pull mistral:7b", button);
+    focus("Pull mistral:7b", button);
+    VirtualDesktop::press("space");
     FakeExchange &pull = ollama->waitFor("/api/pull");
     pull.beginStream();
     pull.write(R"({"total":400,"completed":100})"
@@ -442,6 +445,8 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
     EXPECT_TRUE(becomes(
         "Pull progress", [](const auto &bar) { return bar.value == std::array<double, 3>{25, 0, 100}; },
         "progress bar"));
+    // Also where the focus is not: the bar was hidden until the pull began.
+    EXPECT_TRUE(orca.hears("25 percent.")) << orca.heard().join(u' ').toStdString();
     pull.endStream();
 }
 

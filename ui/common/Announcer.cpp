@@ -5,6 +5,10 @@
 // speaks as a bare number. So such a change of the focused control is told instead as the focus coming to it, under
 // an accessible object of its own: a screen reader then says all of it, as it does for a control that the Tab key
 // has brought it to.
+//
+// A screen reader also remembers what an object can tell from when it first met it: a progress bar that it met while
+// hidden, and so without a place on the screen, it takes for one without a size, whose progress it never speaks. So a
+// progress bar that appears is a new object once it has its place, when its progress is told.
 
 #include "ui/common/Announcer.h"
 
@@ -30,6 +34,13 @@ void renew(QQuickItem *item)
     if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(item)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     }
+}
+
+/// Progress bars that have appeared, and that a screen reader still knows from before.
+QList<QPointer<QQuickItem>> &shownBars()
+{
+    static QList<QPointer<QQuickItem>> bars;
+    return bars;
 }
 
 /// Once what changed together has changed, as a page that turns changes a name and a description.
@@ -72,6 +83,21 @@ void tell(QAccessibleEvent *event)
         if (auto *item = qobject_cast<QQuickItem *>(event->object()); item && hasFocus(item)) {
             announceLater(item);
             return;
+        }
+        // Its first progress, once it has its place, comes from the new object that the screen reader meets then.
+        if (auto *item = qobject_cast<QQuickItem *>(event->object());
+            item && shownBars().contains(item) && event->accessibleInterface()
+            && !event->accessibleInterface()->rect().isEmpty()) {
+            shownBars().removeAll(item);
+            renew(item);
+        }
+        shownBars().removeAll(nullptr);
+        break;
+    case QAccessible::ObjectShow:
+        if (auto *item = qobject_cast<QQuickItem *>(event->object());
+            item && event->accessibleInterface() && event->accessibleInterface()->role() == QAccessible::ProgressBar
+            && !shownBars().contains(item)) {
+            shownBars().append(item);
         }
         break;
     default:
