@@ -546,3 +546,18 @@ TEST_F(ScreenReaderTest, OrcaSaysWhatOpensAcceptAndWhenItOpens)
                         {"Tab", "Decline push button."},
                         {"Tab", "Accept push button."}});
 }
+
+TEST_F(ScreenReaderTest, OrcaSaysWhichTabIsSelected)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    focus("Models", "page tab");
+    orca.waitToHear("Models page tab.");
+    VirtualDesktop::press("shift+Tab");
+    // Of the tab that is not the current one, nothing.
+    EXPECT_TRUE(orca.hears("Models page tab. Home page tab. selected.")) << orca.heard().join(u' ').toStdString();
+    expectToHear(orca, {{"Down", "Models page tab. selected."}});
+}
