@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "platform/SecretStore.h"
 
+#include <QSet>
+
 namespace {
 
 /// Dates in the list count seconds from 1 January 2001, 00:00 UTC.
@@ -24,9 +26,11 @@ QDateTime fromStoredDate(const QJsonValue &value)
     return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000), Qt::UTC);
 }
 
+constexpr QLatin1StringView deviceAccountPrefix("device.");
+
 QString accountOf(const QString &deviceId)
 {
-    return "device." + deviceId;
+    return deviceAccountPrefix + deviceId;
 }
 
 std::optional<QList<PairedDevice>> readList()
@@ -97,6 +101,24 @@ QString PairedDeviceStore::effectiveToken(const PairedDevice &device)
 QCoro::Task<bool> PairedDeviceStore::storeToken(const QString &deviceId, const QString &token)
 {
     return KeychainManager::set(token, accountOf(deviceId));
+}
+
+void PairedDeviceStore::removeUnlistedTokens(const QStringList &keptIds)
+{
+    const std::optional<QList<PairedDevice>> devices = readList();
+    if (!devices) {
+        return;
+    }
+    QSet<QString> kept(keptIds.cbegin(), keptIds.cend());
+    for (const PairedDevice &device : *devices) {
+        kept.insert(device.id);
+    }
+    for (const QString &account : SecretStore::shared().storedAccounts()) {
+        // An unlisted device is refused already; its token goes, lest a restored older list let it in again.
+        if (account.startsWith(deviceAccountPrefix) && !kept.contains(account.sliced(deviceAccountPrefix.size()))) {
+            storeToken(account.sliced(deviceAccountPrefix.size()), {});
+        }
+    }
 }
 
 QCoro::Task<bool> PairedDeviceStore::secureListedTokens()

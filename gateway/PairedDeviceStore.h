@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,9 @@ void save(const QList<PairedDevice> &devices, Saving saving = Saving::eventually
 [[nodiscard]] QString effectiveToken(const PairedDevice &device);
 /// An empty token removes the device's. See KeychainManager::set().
 QCoro::Task<bool> storeToken(const QString &deviceId, const QString &token);
+/// Removes the tokens of the devices that the stored list lacks, as an Unpair cut short leaves them behind, but for
+/// those of `keptIds`. A list that is missing or does not read whole tells nothing, and nothing is removed then.
+void removeUnlistedTokens(const QStringList &keptIds);
 /// Moves the tokens of an older list to the secret store. Answers whether the list can now be saved without them.
 QCoro::Task<bool> secureListedTokens();
 

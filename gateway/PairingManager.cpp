@@ -64,6 +64,7 @@ QCoro::Task<> PairingManager::loadTokens()
     if (m_pairedDevices != before) {
         Q_EMIT pairedDevicesChanged();
     }
+    PairedDeviceStore::removeUnlistedTokens(m_idsBeingAdded);
     const QPointer alive(this);
     if (co_await PairedDeviceStore::secureListedTokens() && alive) {
         PairedDeviceStore::save(m_pairedDevices);
@@ -133,7 +134,10 @@ QCoro::Task<PairingManager::Attempt> PairingManager::pair(QString code, QString 
 
 QCoro::Task<bool> PairingManager::addDevice(PairedDevice device)
 {
-    if (!co_await PairedDeviceStore::storeToken(device.id, device.token)) {
+    m_idsBeingAdded.append(device.id);
+    const bool isStored = co_await PairedDeviceStore::storeToken(device.id, device.token);
+    m_idsBeingAdded.removeOne(device.id);
+    if (!isStored) {
         PairedDeviceStore::storeToken(device.id, {});
         co_return false;
     }
@@ -195,6 +199,9 @@ void PairingManager::startAdvertising(quint16 port)
 
 void PairingManager::stopAdvertising()
 {
+    const bool wasAdvertising = m_netService && m_netService->isAdvertising();
     m_netService.reset();
-    Log::line("[Pairing] Bonjour: stopped advertising");
+    if (wasAdvertising) {
+        Log::line("[Pairing] Bonjour: stopped advertising");
+    }
 }

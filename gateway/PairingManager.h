@@ -84,5 +84,7 @@ private:
     QDateTime m_codeDeadline;
     QTimer m_codeTimer;
     QList<PairedDevice> m_pairedDevices;
+    /// Of the devices whose tokens are being stored ahead of their listing.
+    QStringList m_idsBeingAdded;
     std::unique_ptr<ServiceAdvertiser> m_netService;
 };

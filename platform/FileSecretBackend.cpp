@@ -19,12 +19,7 @@ SecretContents FileSecretBackend::read(Prompt /*prompt*/)
     if (!state) {
         return {.isComplete = false};
     }
-    // Kept changes go into the file once it takes them, so that no revoked secret stays there in clear and the loss
-    // of the room cannot bring one back.
-    if (!state->reservedChanges.isEmpty() && !writeFile(state->secrets)) {
-        std::ignore = m_reserve.clear();
-    }
-    reserveRoom();
+    moveKeptChanges(*state);
     SecretContents contents;
     for (const QString &account : state->secrets.keys()) {
         contents.values.insert(account, state->secrets.value(account).toString());
@@ -50,6 +45,7 @@ int FileSecretBackend::store(const QString &account, const QString &value, Promp
         if (!state->reservedChanges.isEmpty()) {
             std::ignore = m_reserve.clear();
         }
+        m_hasKeptChanges = false;
         reserveRoom();
         return 0;
     }
@@ -57,7 +53,32 @@ int FileSecretBackend::store(const QString &account, const QString &value, Promp
     changes.insert(account, value.isEmpty() ? QJsonValue() : QJsonValue(value));
     const ReservedFile::Record record{.changes = QJsonDocument(changes).toJson(QJsonDocument::Compact),
                                       .bases = {state->fileDigest}};
-    return m_reserve.write(record) ? -EIO : 0;
+    const Failure failure = m_reserve.write(record);
+    m_hasKeptChanges = !failure || !state->reservedChanges.isEmpty();
+    return failure ? -EIO : 0;
+}
+
+bool FileSecretBackend::settle()
+{
+    if (!m_hasKeptChanges) {
+        return true;
+    }
+    // A file that cannot be read is never written over, and what is kept for it waits.
+    if (const std::optional<State> state = readState()) {
+        moveKeptChanges(*state);
+    }
+    return !m_hasKeptChanges;
+}
+
+void FileSecretBackend::moveKeptChanges(const State &state)
+{
+    // Kept changes go into the file once it takes them, so that no revoked secret stays there in clear and the loss
+    // of the room cannot bring one back.
+    m_hasKeptChanges = !state.reservedChanges.isEmpty() && writeFile(state.secrets).has_value();
+    if (!state.reservedChanges.isEmpty() && !m_hasKeptChanges) {
+        std::ignore = m_reserve.clear();
+    }
+    reserveRoom();
 }
 
 std::optional<FileSecretBackend::State> FileSecretBackend::readState()

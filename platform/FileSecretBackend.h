@@ -8,8 +8,8 @@
 #include <optional>
 
 /// Secrets as one JSON object in an owner-only file, for machines without a Secret Service. A change that the full
-/// disk keeps out of the file goes to room reserved beside it, and into the file as soon as one fits, at the next
-/// start at the latest; a file changed since the change was kept is newer, and wins.
+/// disk keeps out of the file goes to room reserved beside it, and into the file at the first reading or settle()
+/// that finds room; a file changed since the change was kept is newer, and wins.
 class FileSecretBackend final : public SecretBackend
 {
 public:
@@ -17,6 +17,7 @@ public:
 
     SecretContents read(Prompt prompt) override;
     int store(const QString &account, const QString &value, Prompt prompt) override;
+    bool settle() override;
 
 private:
     struct State {
@@ -30,8 +31,11 @@ private:
     /// Nothing when the file cannot be read.
     [[nodiscard]] std::optional<State> readState();
     [[nodiscard]] Failure writeFile(const QJsonObject &secrets) const;
+    void moveKeptChanges(const State &state);
     void reserveRoom();
 
     const QString m_file;
     ReservedFile m_reserve;
+    /// Whether the room may hold changes that the file lacks.
+    bool m_hasKeptChanges = true;
 };

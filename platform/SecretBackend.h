@@ -26,4 +26,8 @@ public:
     /// Replaces the account's value in one step; an empty value removes it.
     /// Answers 0, or the status of a failure that has left the old value in place.
     [[nodiscard]] virtual int store(const QString &account, const QString &value, Prompt prompt) = 0;
+
+    /// Moves what store() had to keep aside (as on a full disk) to where a reading finds it. Answers whether nothing
+    /// is left aside.
+    [[nodiscard]] virtual bool settle() { return true; }
 };

@@ -60,6 +60,18 @@ bool SecretStore::isStored(const QString &account) const
     return !m_stored.values.value(account).isEmpty();
 }
 
+QStringList SecretStore::storedAccounts() const
+{
+    const std::scoped_lock lock(m_mutex);
+    QStringList accounts;
+    for (const auto &[account, value] : m_stored.values.asKeyValueRange()) {
+        if (!value.isEmpty()) {
+            accounts.append(account);
+        }
+    }
+    return accounts;
+}
+
 QCoro::Task<int> SecretStore::store(QString account, QString value)
 {
     int status = 0;
@@ -129,8 +141,10 @@ bool SecretStore::synchronize()
     for (const QString &account : std::as_const(accounts)) {
         writeChange(account);
     }
+    // A change kept aside, as on a full disk, leaves the old secret in clear in the backend until there is room.
+    const bool isSettled = m_backend->settle();
     lock.lock();
-    return m_stored.isComplete && m_unsaved.empty();
+    return isSettled && m_stored.isComplete && m_unsaved.empty();
 }
 
 void SecretStore::chooseBackend()

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] SecretLookup lookup(const QString &account) const;
     /// Whether the backend holds a value for the account.
     [[nodiscard]] bool isStored(const QString &account) const;
+    /// Those for which the backend holds a value, as far as it has been read.
+    [[nodiscard]] QStringList storedAccounts() const;
 
     /// lookup() gives the value from now on, whatever becomes of the write; an empty one removes the account.
     /// Accounts are written in order, each with its newest value. Gives the status of the first attempt.

@@ -8,6 +8,8 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
 
+#include <atomic>
+
 namespace {
 
 QByteArray asLabel(const QString &name)
@@ -56,6 +58,8 @@ public:
         }
         return avahi_threaded_poll_start(m_poll) == 0;
     }
+
+    [[nodiscard]] bool hasFailed() const { return m_hasFailed; }
 
 private:
     static void onClientState(AvahiClient *client, AvahiClientState state, void *data)
@@ -126,7 +130,11 @@ private:
         avahi_free(alternative);
     }
 
-    void fail(int error) { m_onFailure(QString::fromUtf8(avahi_strerror(error))); }
+    void fail(int error)
+    {
+        m_hasFailed = true;
+        m_onFailure(QString::fromUtf8(avahi_strerror(error)));
+    }
 
     const Service m_service;
     QByteArray m_label;
@@ -134,6 +142,7 @@ private:
     AvahiThreadedPoll *const m_poll = avahi_threaded_poll_new();
     AvahiClient *m_client = nullptr;
     AvahiEntryGroup *m_group = nullptr;
+    std::atomic_bool m_hasFailed = false;
 };
 
 ServiceAdvertiser::ServiceAdvertiser(std::unique_ptr<Publication> publication)
@@ -142,6 +151,11 @@ ServiceAdvertiser::ServiceAdvertiser(std::unique_ptr<Publication> publication)
 }
 
 ServiceAdvertiser::~ServiceAdvertiser() = default;
+
+bool ServiceAdvertiser::isAdvertising() const
+{
+    return !m_publication->hasFailed();
+}
 
 std::unique_ptr<ServiceAdvertiser> ServiceAdvertiser::publish(Service service, FailureHandler onFailure)
 {

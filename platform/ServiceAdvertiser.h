@@ -24,6 +24,9 @@ public:
     [[nodiscard]] static std::unique_ptr<ServiceAdvertiser> publish(Service service, FailureHandler onFailure);
     ~ServiceAdvertiser();
 
+    /// False once `onFailure` has been called: the daemon has given up on the service.
+    [[nodiscard]] bool isAdvertising() const;
+
 private:
     class Publication;
 

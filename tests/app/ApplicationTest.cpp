@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "core/AppConfig.h"
 #include "core/AppState.h"
+#include "core/Json.h"
 #include "platform/Files.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
@@ -11,6 +12,7 @@
 #include "tests/support/Testing.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -54,6 +56,20 @@ TEST_F(ApplicationTest, AFirstLaunchServesAtLevelOffWithPrivateFiles)
     Program second(VYR_APPLICATION);
     EXPECT_EQ(second.waitForExit(), 0);
     EXPECT_EQ(second.output(), "[VYR Base] Already running — this launch ends here\n");
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_THAT(outputLines("Bonjour"), testing::ElementsAre(BeginsWith("[Pairing] Bonjour: not advertising")));
+}
+
+TEST(Installation, TheMenuEntryPassesTheValidator)
+{
+    const QString prefix = inHome("installed");
+    Program install("cmake", {"--install", QFileInfo(VYR_APPLICATION).path(), "--prefix", prefix});
+    ASSERT_EQ(install.waitForExit(), 0) << install.output().toStdString();
+    const QString entry = prefix + "/share/applications/vyr-base.desktop";
+    EXPECT_THAT(readFile(entry), Holds("Exec=\"" + prefix.toUtf8() + "/bin/vyr-base\""));
+    Program validator("desktop-file-validate", {entry});
+    EXPECT_EQ(validator.waitForExit(), 0);
+    EXPECT_EQ(validator.output(), "");
 }
 
 TEST_F(ApplicationTest, NeverClaimsAPortThatIsTaken)
@@ -121,6 +137,54 @@ TEST_F(ApplicationTest, KeepsItsSecretsInARealKeyring)
               QStringList{"secret = clé"});
     EXPECT_EQ(backend->store("apikey.OPENAI_API_KEY", "", never), 0);
     EXPECT_EQ(backend->read(never).values.keys(), QStringList{"server.token"});
+}
+
+TEST_F(ApplicationTest, AtStartRemovesTheTokenOfADeviceThatAWholeStoredListLacks)
+{
+    const QString secretsFile = Paths::dataFolder() + "/secrets.json";
+    const QByteArray listA = jsonText("[{'id':'A','name':'a','pairedAt':1}]");
+    const QByteArray listAB = jsonText("[{'id':'A','name':'a','pairedAt':1},{'id':'B','name':'b','pairedAt':2}]");
+    const auto deviceAccounts = [&] { return Json::parse(readFile(secretsFile)).toObject().keys().filter("device."); };
+    // As an Unpair of B leaves them when it is cut short before the secrets file takes the removal, and the same
+    // secrets under lists that tell nothing.
+    const std::vector<std::pair<QVariant, QStringList>> cases{
+        {listA, {"device.A"}},
+        {jsonText("[]"), {}},
+        {QVariant(), {"device.A", "device.B"}},
+        {QByteArray("[{\"id\":"), {"device.A", "device.B"}},
+        {jsonText("[{'id':'A','name':'a','pairedAt':1},{'id':'B'}]"), {"device.A", "device.B"}},
+    };
+    for (const auto &[list, kept] : cases) {
+        writeFile(secretsFile, jsonText("{'server.token':'owner','device.A':'token-a','device.B':'token-b'}"));
+        AppConfig::defaults().set("vyr_paired_devices", list);
+        launch(1);
+        EXPECT_EQ(application->terminate(), 0);
+        EXPECT_EQ(deviceAccounts(), kept) << list.toByteArray().toStdString();
+        EXPECT_EQ(tokenInSecretsFile(), "owner");
+    }
+
+    // A list restored from a backup made before the Unpair lets the removed device in no more.
+    writeFile(secretsFile, jsonText("{'server.token':'owner','device.A':'token-a','device.B':'token-b'}"));
+    AppConfig::defaults().set("vyr_paired_devices", listA);
+    launch(1);
+    EXPECT_EQ(application->terminate(), 0);
+    AppConfig::defaults().set("vyr_paired_devices", listAB);
+    launch(1);
+    EXPECT_EQ((Client{4200, "token-b"}.get("/v1/sessions").status), 401);
+    EXPECT_EQ((Client{4200, "token-a"}.get("/v1/sessions").status), 200);
+}
+
+TEST_F(ApplicationTest, AtStartRemovesAnUnlistedDevicesTokenFromTheKeyring)
+{
+    const SessionBus bus;
+    const RealKeyring keyring(bus);
+    secretTool({"store", "--label=Mine"}, "device.A", "token-a");
+    secretTool({"store", "--label=Mine"}, "device.B", "token-b");
+    AppConfig::defaults().set("vyr_paired_devices", jsonText("[{'id':'A','name':'a','pairedAt':1}]"));
+    launch(1);
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_EQ(secretTool({"lookup"}, "device.A"), "token-a");
+    EXPECT_EQ(secretTool({"lookup"}, "device.B"), "");
 }
 
 TEST_F(ApplicationTest, AKeyringThatHangsHoldsUpNeitherLaunchNorExitAndIsUsedOnceItAnswers)

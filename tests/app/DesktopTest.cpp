@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -204,6 +205,33 @@ TEST_F(DesktopTest, WritesWhatIsQueuedWhenTheXServerGoesAway)
 
     expectChatToOutliveTheDisplay();
     EXPECT_EQ(secretTool({"lookup"}, "apikey.OPENAI_API_KEY"), "key-o");
+}
+
+TEST_F(DesktopTest, ATokenRegeneratedOnAFullDiskLeavesTheSecretsFileOnceThereIsRoom)
+{
+    const SmallDisk disk(Paths::dataFolder());
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    reader.emplace(*bus);
+    skipFirstRun();
+    launch(1);
+    const Client old = client;
+    disk.fill();
+    scrollTo("Regenerate");
+    click("Regenerate");
+    EXPECT_TRUE(waitUntil([&] { return old.get("/v1/sessions").status == 401; }));
+    EXPECT_EQ(tokenInSecretsFile(), old.token);
+
+    disk.makeRoom();
+    EXPECT_TRUE(waitUntil([&] { return tokenInSecretsFile() != old.token; }));
+    VirtualDesktop::press("ctrl+q");
+    expectToHaveQuit();
+    // Cleaned up, the room can bring back no revoked token.
+    QFile::remove(Paths::dataFolder() + "/secrets.json.reserve");
+    launch(1);
+    EXPECT_EQ(old.get("/v1/sessions").status, 401);
+    EXPECT_EQ(client.get("/v1/sessions").status, 200);
 }
 
 TEST_F(DesktopTest, LeadsANewcomerFromTheAgreementToAFirstChat)

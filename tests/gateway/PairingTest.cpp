@@ -206,6 +206,26 @@ TEST(PairingManager, DevicesAreListedAtOnceAndGetTheirTokensWhenTheKeyringOpens)
     EXPECT_TRUE(PairedDeviceStore::isAuthorized("token-a"));
 }
 
+TEST(PairingManager, ADeviceBeingPairedKeepsItsTokenWhenUnlistedTokensAreRemoved)
+{
+    AppConfig::defaults().set("vyr_paired_devices", jsonText("[]"));
+    useMemorySecrets();
+    PairingManager pairing;
+    pairing.generateCode("host", 1);
+    QCoro::Task<PairingManager::Attempt> pairs = pairing.pair(pairing.pairingCode(), "Phone");
+    // The token is stored and the device not yet listed: the event loop has not resumed the pairing.
+    while (SecretStore::shared().storedAccounts().isEmpty()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    Q_EMIT SecretStore::shared().answered();
+
+    const PairingManager::Attempt attempt = QCoro::waitFor(std::move(pairs));
+    ASSERT_EQ(attempt.outcome, PairingManager::Outcome::paired);
+    EXPECT_TRUE(waitUntil([] { return SecretStore::shared().isIdle(); }));
+    EXPECT_EQ(secrets().items.value("device." + attempt.device.id), attempt.device.token);
+    EXPECT_TRUE(PairedDeviceStore::isAuthorized(attempt.device.token));
+}
+
 TEST(PairingManager, ACodeEndsAtItsDeadlineOrWithTheNextOne)
 {
     QDateTime now = QDateTime::currentDateTimeUtc();

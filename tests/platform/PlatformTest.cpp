@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/ReservedFile.h"
+#include "platform/SecretStore.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/Testing.h"
 
@@ -429,6 +430,28 @@ TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideItUntil
     writeFile(file + ".reserve", keptOverOld);
     EXPECT_EQ(FileSecretBackend(file).read(never).values, (QMap<QString, QString>{{"server.token", "newer"}}));
     EXPECT_EQ(Json::parse(readFile(file)), json("{'server.token':'newer'}"));
+}
+
+TEST(FileSecretBackend, AChangeKeptOnAFullDiskReachesTheFileOnceThereIsRoomWithoutAnotherWrite)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/secrets.json");
+    SecretStore &store = SecretStore::shared();
+    store.open(std::make_unique<FileSecretBackend>(file));
+    ASSERT_EQ(QCoro::waitFor(store.store("server.token", "old")), 0);
+
+    disk.fill();
+    EXPECT_EQ(QCoro::waitFor(store.store("server.token", "new")), 0);
+    EXPECT_EQ(Json::parse(readFile(file)), json("{'server.token':'old'}"));
+
+    disk.makeRoom();
+    EXPECT_TRUE(waitUntil([&] { return Json::parse(readFile(file)) == json("{'server.token':'new'}"); }));
+    // Cleaned up, the room can bring back no revoked token.
+    QFile::remove(file + ".reserve");
+    EXPECT_EQ(FileSecretBackend(file).read(SecretBackend::Prompt::never).values["server.token"], "new");
 }
 
 TEST(FileSecretBackend, StoresOwnerOnlyAndNeverWritesOverAnUnreadableFile)

@@ -145,6 +145,34 @@ QString ScreenReader::firstLine(const Element &element) const
         .toString();
 }
 
+std::optional<ScreenReader::TextPiece> ScreenReader::textPiece(const Element &element, const QString &method,
+                                                               int offset, uint boundary) const
+{
+    const QList<QVariant> answer = askText(element, method, {offset, boundary});
+    if (answer.size() != 3) {
+        return std::nullopt;
+    }
+    return TextPiece{answer.at(0).toString(), answer.at(1).toInt(), answer.at(2).toInt()};
+}
+
+std::optional<std::pair<int, int>> ScreenReader::attributeRun(const Element &element, int offset) const
+{
+    const QList<QVariant> answer = askText(element, "GetAttributeRun", {offset, false});
+    if (answer.size() != 3) {
+        return std::nullopt;
+    }
+    return std::pair{answer.at(1).toInt(), answer.at(2).toInt()};
+}
+
+QList<QVariant> ScreenReader::askText(const Element &element, const QString &method,
+                                      const QVariantList &arguments) const
+{
+    QDBusMessage request = QDBusMessage::createMethodCall(element.service, element.path, "org.a11y.atspi.Text", method);
+    request.setArguments(arguments);
+    const QDBusMessage answer = m_connection->call(request, QDBus::Block, 1000);
+    return answer.type() == QDBusMessage::ReplyMessage ? answer.arguments() : QList<QVariant>();
+}
+
 ScreenReader::Element ScreenReader::waitFor(const QString &name, const QString &role) const
 {
     std::optional<Element> found;

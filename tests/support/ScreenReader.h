@@ -59,8 +59,24 @@ public:
     [[nodiscard]] QString text(const Element &element) const;
     [[nodiscard]] QString firstLine(const Element &element) const;
 
+    /// A piece of its text and where it lies, as assistive technology asks for one.
+    struct TextPiece {
+        QString text;
+        int start = 0;
+        int end = 0;
+    };
+    /// `method` is GetTextAtOffset, GetTextBeforeOffset or GetTextAfterOffset, `boundary` one of AT-SPI's kinds.
+    /// Nothing when the answer does not come within a second.
+    [[nodiscard]] std::optional<TextPiece> textPiece(const Element &element, const QString &method, int offset,
+                                                     uint boundary) const;
+    /// Where the run of the same text attributes at `offset` starts and ends; nothing as above.
+    [[nodiscard]] std::optional<std::pair<int, int>> attributeRun(const Element &element, int offset) const;
+
 private:
     void collect(const QString &service, const QString &path, QList<Element> &elements) const;
+    /// All that the answer holds; nothing when it does not come within a second.
+    [[nodiscard]] QList<QVariant> askText(const Element &element, const QString &method,
+                                          const QVariantList &arguments) const;
 
     Program m_launcher;
     std::optional<QDBusConnection> m_connection;

@@ -58,6 +58,57 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    /// Whether it answers every question a screen reader asks of its text at once, within the text, and of a
+    /// secret with nothing but the mask.
+    [[nodiscard]] testing::AssertionResult answersAtOnce(const ScreenReader::Element &element,
+                                                         bool isSecret = false) const
+    {
+        const QString text = reader->text(element);
+        const int length = int(text.size());
+        const auto failure = [&](const QString &question) {
+            return testing::AssertionFailure() << element.name.toStdString() << " holding \""
+                                               << text.left(40).toStdString() << "\": " << question.toStdString();
+        };
+        constexpr uint lastBoundary = 6;
+        for (const char *method : {"GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"}) {
+            for (uint boundary = 0; boundary <= lastBoundary; ++boundary) {
+                for (const int offset : {0, length / 2, length, -1, length + 1}) {
+                    const QString question = QString("%1(%2, %3)").arg(method).arg(offset).arg(boundary);
+                    const auto piece = reader->textPiece(element, method, offset, boundary);
+                    if (!piece) {
+                        return failure(question + " never answers");
+                    }
+                    if (piece->start < 0 || piece->start > piece->end || piece->end > length
+                        || piece->text != text.mid(piece->start, piece->end - piece->start)) {
+                        return failure(question + QString(" answers %1..%2").arg(piece->start).arg(piece->end));
+                    }
+                    if (isSecret && piece->text.count(u'•') != piece->text.size()) {
+                        return failure(question + " tells more than the mask");
+                    }
+                }
+            }
+        }
+        // One run of the same attributes throughout, or a screen reader drops the text.
+        for (const int offset : {0, length / 2}) {
+            if (reader->attributeRun(element, offset) != std::pair{0, length}) {
+                return failure(QString("GetAttributeRun(%1) is not the whole text").arg(offset));
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    /// The agreement, or whatever label says most.
+    [[nodiscard]] ScreenReader::Element longestLabel() const
+    {
+        std::optional<ScreenReader::Element> longest;
+        for (const ScreenReader::Element &element : reader->elements()) {
+            if (element.role == "label" && (!longest || element.name.size() > longest->name.size())) {
+                longest = element;
+            }
+        }
+        return longest.value();
+    }
+
     /// The choices among these names, and which of them is chosen.
     [[nodiscard]] QString choices(const QStringList &names, const QString &role = "radio button") const
     {
@@ -450,6 +501,60 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
     pull.endStream();
 }
 
+TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
+{
+    AppConfig::defaults().set(PreferenceKey::telegramEnabled, true);
+    AppConfig::defaults().set(PreferenceKey::telegramChatId, "-100987654");
+    // Long enough to wrap, in lines of its own.
+    AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
+    AppConfig::defaults().set(
+        PreferenceKey::systemPrompt,
+        QString("Be brief. Answer in the language of the question, and say so when unsure. ").repeated(4)
+            + "\nSecond line.\n\n");
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    const ScreenReader::Element agreement = longestLabel();
+    EXPECT_GT(agreement.name.size(), 1000);
+    EXPECT_TRUE(answersAtOnce(agreement));
+
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    press("Accept", button);
+    pressFor("Get Started", "Install Ollama");
+    pressFor("Continue", "Choose a Starting Model");
+    pressFor("Continue", "Set Access Level");
+    pressFor("Continue", "Cloud Providers");
+    const QString empty = "Paste OpenAI API key";
+    EXPECT_TRUE(answersAtOnce(find(empty, "text"), true));
+    ASSERT_TRUE(keepsSecret("Paste Anthropic API key", "sk-ant-wizard"));
+    EXPECT_TRUE(answersAtOnce(find("Paste Anthropic API key", "text"), true));
+    pressFor("Next", "Paste ElevenLabs API key");
+    pressFor("Skip — I'll do this later", "Launch VYR Base");
+    pressFor("Launch VYR Base", "Home");
+
+    scrollTo("Address");
+    EXPECT_TRUE(answersAtOnce(find("Address", "text")));
+    press("Settings");
+    EXPECT_TRUE(answersAtOnce(find("Port:", "text")));
+    scrollTo("Chat ID:");
+    EXPECT_TRUE(answersAtOnce(find("Chat ID:", "text")));
+    scrollTo("Add path...");
+    focus("Add path...", "text");
+    VirtualDesktop::xdotool({"type", "--delay", "0", "~/Projects"});
+    ASSERT_TRUE(waitUntil([&] { return reader->text(find("Add path...", "text")) == "~/Projects"; }));
+    EXPECT_TRUE(answersAtOnce(find("Add path...", "text")));
+    EXPECT_TRUE(answersAtOnce(find("SANDBOX PATHS", "label")));
+    const QString prompt = "Enter a system prompt that will be prepended to every conversation...";
+    scrollTo(prompt);
+    EXPECT_TRUE(answersAtOnce(find(prompt, "text")));
+    // A line is read as the screen shows it, wrapped.
+    constexpr uint lineStart = 5;
+    const auto line = reader->textPiece(find(prompt, "text"), "GetTextAtOffset", 0, lineStart);
+    ASSERT_TRUE(line);
+    EXPECT_GT(line->end, 20);
+    EXPECT_LT(line->end, reader->text(find(prompt, "text")).indexOf(QChar::ParagraphSeparator));
+}
+
 TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
 {
     skipFirstRun();
@@ -560,4 +665,46 @@ TEST_F(ScreenReaderTest, OrcaSaysWhichTabIsSelected)
     // Of the tab that is not the current one, nothing.
     EXPECT_TRUE(orca.hears("Models page tab. Home page tab. selected.")) << orca.heard().join(u' ').toStdString();
     expectToHear(orca, {{"Down", "Models page tab. selected."}});
+}
+
+TEST_F(ScreenReaderTest, OrcaSaysEachFieldsValueWhereTheFocusComes)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+    scrollTo("Address");
+    focus("Address", "text");
+    orca.waitToHear("Address read only text");
+    orca.waitToHear("127.0.0.1:4200");
+
+    press("Settings");
+    orca.mark();
+    focus("Settings", "page tab");
+    orca.waitToHear("Settings page tab");
+    VirtualDesktop::press("Tab");
+    orca.waitToHear("Settings panel");
+    VirtualDesktop::press("Tab");
+    orca.waitToHear("Port: text");
+    orca.waitToHear("4200");
+    // A secret as the screen shows it, and nothing more.
+    const QString secret = "sk-ant-heard";
+    ASSERT_TRUE(keepsSecret("Anthropic (Claude)", secret));
+    VirtualDesktop::press("shift+Tab");
+    orca.mark();
+    VirtualDesktop::press("Tab");
+    orca.waitToHear("Anthropic (Claude) password text");
+    orca.waitToHear(QString("%1 bullet characters").arg(secret.size()));
+    // Where Orca asks for the word and the sentence at the caret, which once spun the window for ever.
+    for (const char *key : {"Left", "Home", "ctrl+Right", "End"}) {
+        VirtualDesktop::press(key);
+    }
+
+    press("Security");
+    scrollTo("Max requests/minute:");
+    orca.mark();
+    focus("Max requests/minute:", "text");
+    orca.waitToHear("Max requests/minute: text");
+    orca.waitToHear("60");
+    EXPECT_FALSE(orca.heard().join(u' ').contains("sk-ant"));
 }

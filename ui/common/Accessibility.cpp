@@ -1,11 +1,13 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
 // control as usable, forgets the role that QML gives a control, withholds the name of a password field but gives
-// its text in clear, offers to focus every label, leaves the screen behind a sheet in view, and its Press action does
-// nothing for a button. Our items get an accessible interface of their own for that.
+// its text in clear, offers to focus every label, leaves the screen behind a sheet in view, its Press action does
+// nothing for a button, and asked for a word or a sentence of a text it can spin for ever. Our items get an
+// accessible interface of their own for that.
 
 #include "ui/common/Accessibility.h"
 
 #include "ui/common/Announcer.h"
+#include "ui/common/TextBoundaries.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
@@ -17,6 +19,9 @@
 #include <QtQuickTemplates2/private/qquickpopupitem_p_p.h>
 
 #include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 void HitBox::setArea(const QRectF &area)
 {
@@ -240,6 +245,29 @@ public:
         return step.isValid() ? step : QVariant(1);
     }
 
+    // Qt's boundaries loop for ever on some texts, and at the end of any: a screen reader asks for them at each key.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.at(offset); });
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.before(offset); });
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.after(offset); });
+    }
+
+    /// Our texts are plain: one run of the same attributes throughout. Qt's empty run at every offset makes a screen
+    /// reader drop the line it splits by them, so that a field would be heard without its value.
+    QString attributes(int /*offset*/, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
 protected:
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -265,6 +293,31 @@ private:
         }
         const QString character = item()->property("passwordCharacter").toString();
         return QString(item()->property("length").toInt(), character.isEmpty() ? QChar(u'•') : character.front());
+    }
+
+    /// The text as the Text interface tells it, which for a secret is the mask, cut into pieces of this kind.
+    template<typename Piece>
+    QString answer(QAccessible::TextBoundaryType type, int *start, int *end, Piece piece) const
+    {
+        const TextBoundaries pieces(QAccessibleQuickItem::text(0, characterCount()), type, wrappedLineStarts());
+        const TextBoundaries::Span span = piece(pieces);
+        *start = span.start;
+        *end = span.end;
+        return pieces.textOf(span);
+    }
+
+    /// Where the lines of a text that is laid out in wrapped lines begin.
+    [[nodiscard]] QList<int> wrappedLineStarts() const
+    {
+        QList<int> starts;
+        const QTextDocument *document = textDocument();
+        for (QTextBlock block = document ? document->begin() : QTextBlock(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int line = 0; layout && line < layout->lineCount(); ++line) {
+                starts.append(block.position() + layout->lineAt(line).textStart());
+            }
+        }
+        return starts;
     }
 
     /// Whether a modal popup shows over it.
