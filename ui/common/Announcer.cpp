@@ -71,32 +71,30 @@ void announceLater(QQuickItem *item)
 
 void tell(QAccessibleEvent *event)
 {
-    switch (event->type()) {
+    auto *item = qobject_cast<QQuickItem *>(event->object());
+    const QAccessibleInterface *told = item ? event->accessibleInterface() : nullptr;
+    switch (told ? event->type() : QAccessible::InvalidEvent) {
     case QAccessible::DescriptionChanged:
         // A note that went tells nothing new.
-        if (event->accessibleInterface() && event->accessibleInterface()->text(QAccessible::Description).isEmpty()) {
+        if (told->text(QAccessible::Description).isEmpty()) {
             break;
         }
         [[fallthrough]];
     case QAccessible::NameChanged:
     case QAccessible::ValueChanged:
-        if (auto *item = qobject_cast<QQuickItem *>(event->object()); item && hasFocus(item)) {
+        if (hasFocus(item)) {
             announceLater(item);
             return;
         }
         // Its first progress, once it has its place, comes from the new object that the screen reader meets then.
-        if (auto *item = qobject_cast<QQuickItem *>(event->object());
-            item && shownBars().contains(item) && event->accessibleInterface()
-            && !event->accessibleInterface()->rect().isEmpty()) {
+        shownBars().removeAll(nullptr);
+        if (shownBars().contains(item) && !told->rect().isEmpty()) {
             shownBars().removeAll(item);
             renew(item);
         }
-        shownBars().removeAll(nullptr);
         break;
     case QAccessible::ObjectShow:
-        if (auto *item = qobject_cast<QQuickItem *>(event->object());
-            item && event->accessibleInterface() && event->accessibleInterface()->role() == QAccessible::ProgressBar
-            && !shownBars().contains(item)) {
+        if (told->role() == QAccessible::ProgressBar && !shownBars().contains(item)) {
             shownBars().append(item);
         }
         break;
