@@ -5,11 +5,15 @@
 #include <QFile>
 
 /// Orca, the screen reader of GNOME, on the test's desktop, with its speech sent nowhere: what it says is read from
-/// its log. It listens to the programs on the accessibility bus that `reader` opened.
+/// a log. It listens to the programs on the accessibility bus that `reader` opened.
 class Orca
 {
 public:
-    explicit Orca(const ScreenReader &reader);
+    /// With its debug log, in orca/debug.log, it asks the program about each object that an event names, as soon as
+    /// the event comes, whatever the object's state; so it meets objects while they are hidden.
+    enum class Debugging { Off, On };
+
+    explicit Orca(const ScreenReader &reader, Debugging debugging = Debugging::Off);
     ~Orca();
     Q_DISABLE_COPY_MOVE(Orca)
 
@@ -30,8 +34,6 @@ private:
     Program m_process;
     QFile m_log;
     QByteArray m_unread;
-    /// What it is saying, when that takes more than one line.
-    QString m_speaking;
     QStringList m_said;
     qsizetype m_mark = 0;
 };

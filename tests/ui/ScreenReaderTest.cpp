@@ -484,7 +484,8 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
     skipFirstRun();
     launch(1);
     VirtualDesktop::waitForFocus(mainWindow);
-    Orca orca(*reader);
+    // Which meets the bar while it is hidden, as Orca may do anyway.
+    Orca orca(*reader, Orca::Debugging::On);
     press("Models");
     scrollTo("Pull mistral:7b");
     focus("Pull mistral:7b", button);
@@ -659,11 +660,15 @@ TEST_F(ScreenReaderTest, OrcaSaysWhichTabIsSelected)
     VirtualDesktop::waitForFocus(mainWindow);
     Orca orca(*reader);
 
+    orca.waitToHear("Home page tab. selected.");
+    orca.mark();
     focus("Models", "page tab");
     orca.waitToHear("Models page tab.");
     VirtualDesktop::press("shift+Tab");
+    orca.waitToHear("Home page tab. selected.");
     // Of the tab that is not the current one, nothing.
-    EXPECT_TRUE(orca.hears("Models page tab. Home page tab. selected.")) << orca.heard().join(u' ').toStdString();
+    const QStringList heard = orca.heard();
+    EXPECT_NE(heard.value(heard.indexOf("Models page tab.") + 1), "selected.") << heard.join(u' ').toStdString();
     expectToHear(orca, {{"Down", "Models page tab. selected."}});
 }
 
