@@ -3,6 +3,8 @@
 #include "tests/support/Waiting.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -11,16 +13,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Orca as its own launcher (with the system's Python) starts it, but with no speech server, so that what it says only
-/// reaches the log, which is written line by line. Its launcher would also refuse to start while another test's Orca
-/// runs.
+/// Orca as its own launcher (with the system's Python) starts it, but with no speech server, and with what it says
+/// written to a file, one JSON string a line, by the log that Orca keeps of its speech for its own regression tests.
+/// Its debug log would tell that too, but would make it ask the program about every event, which slows it down
+/// enough to miss keys on a busy machine. Its launcher would also refuse to start while another test's Orca runs.
 constexpr auto launcher = R"(
-import sys
-from orca import debug
-debug.debugLevel = debug.LEVEL_INFO
-debug.eventDebugLevel = debug.LEVEL_OFF
-debug.debugFile = open(sys.argv[1], "w", buffering=1)
+import json, logging, sys
+if len(sys.argv) > 3:
+    from orca import debug
+    debug.debugLevel = debug.LEVEL_INFO
+    debug.debugFile = open(sys.argv[3], "w", buffering=1)
 from orca import orca
+class Said(logging.Formatter):
+    def format(self, record):
+        return json.dumps(record.getMessage())
+said = logging.FileHandler(sys.argv[1], mode="w")
+said.setFormatter(Said())
+logging.getLogger("speech").addHandler(said)
 orca.getSettingsManager().activate(sys.argv[2], {"speechServerFactory": "", "enableBraille": False})
 sys.exit(orca.main())
 )";
@@ -35,11 +44,12 @@ QString madeFolder()
 
 } // namespace
 
-Orca::Orca(const ScreenReader & /*reader*/)
+Orca::Orca(const ScreenReader & /*reader*/, Debugging debugging)
     : m_folder(madeFolder())
-    , m_process("env",
-                {"GSETTINGS_BACKEND=memory", "/usr/bin/python3", "-c", launcher, m_folder + "/debug.log", m_folder})
-    , m_log(m_folder + "/debug.log")
+    , m_process("env", QStringList{"GSETTINGS_BACKEND=memory", "/usr/bin/python3", "-c", launcher,
+                                   m_folder + "/said.log", m_folder}
+                           + (debugging == Debugging::On ? QStringList{m_folder + "/debug.log"} : QStringList()))
+    , m_log(m_folder + "/said.log")
 {
     require(waitUntil([this] {
                 if (!m_log.isOpen()) {
@@ -64,23 +74,14 @@ void Orca::read()
         return;
     }
     m_unread += m_log.readAll();
-    // "SPEECH OUTPUT: 'text'{voice}" or "... 'text' voice=name{voice}"; a line break in the text goes on in a line
-    // of its own, indented.
-    static const QRegularExpression said(R"(SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\{.*\}$)",
+    // "SPEECH OUTPUT: 'text'", and after it the voice, if any: " voice=name" or " {...}".
+    static const QRegularExpression said(R"(^SPEECH OUTPUT: '(.*)'(?: voice=\S+)?(?: ?\{.*\})?$)",
                                          QRegularExpression::DotMatchesEverythingOption);
     for (qsizetype end = m_unread.indexOf('\n'); end >= 0; end = m_unread.indexOf('\n')) {
-        const QString line = QString::fromUtf8(m_unread.first(end));
+        const QJsonValue line = QJsonDocument::fromJson('[' + m_unread.first(end) + ']').array().first();
         m_unread.remove(0, end + 1);
-        if (line.contains("SPEECH OUTPUT: '")) {
-            m_speaking = line;
-        } else if (!m_speaking.isEmpty() && line.startsWith(QString(18, u' '))) {
-            m_speaking += u'\n' + line.sliced(18);
-        } else {
-            continue;
-        }
-        if (const QRegularExpressionMatch match = said.match(m_speaking); match.hasMatch()) {
+        if (const QRegularExpressionMatch match = said.match(line.toString()); match.hasMatch()) {
             m_said.append(match.captured(1));
-            m_speaking.clear();
         }
     }
 }
@@ -99,10 +100,10 @@ QStringList Orca::heard()
 
 bool Orca::hears(const QString &piece)
 {
-    return waitUntil([&] { return heard().join(u'\n').contains(piece); }, 10s);
+    return waitUntil([&] { return heard().join(u' ').contains(piece); }, 10s);
 }
 
 void Orca::waitToHear(const QString &piece)
 {
-    require(hears(piece), "Orca does not say \"" + piece + "\" but:\n" + heard().join(u'\n'));
+    require(hears(piece), "Orca does not say \"" + piece + "\" but: " + heard().join(u' '));
 }

@@ -5,11 +5,15 @@
 #include <QFile>
 
 /// Orca, the screen reader of GNOME, on the test's desktop, with its speech sent nowhere: what it says is read from
-/// its log. It listens to the programs on the accessibility bus that `reader` opened.
+/// a log. It listens to the programs on the accessibility bus that `reader` opened.
 class Orca
 {
 public:
-    explicit Orca(const ScreenReader &reader);
+    /// With its debug log, in orca/debug.log, it asks the program about each object that an event names, as soon as
+    /// the event comes, whatever the object's state; so it meets objects while they are hidden.
+    enum class Debugging { Off, On };
+
+    explicit Orca(const ScreenReader &reader, Debugging debugging = Debugging::Off);
     ~Orca();
     Q_DISABLE_COPY_MOVE(Orca)
 
@@ -17,9 +21,10 @@ public:
     void mark();
     /// Each thing it said since the mark, in order.
     [[nodiscard]] QStringList heard();
-    /// Waits until it has said something that holds this piece since the mark. Throws, with what it said, if not.
+    /// Waits until what it has said since the mark, one thing after the other, holds this piece. Throws, with what it
+    /// said, if not.
     void waitToHear(const QString &piece);
-    /// Whether it has said that since the mark, after a while to say it in.
+    /// Whether it has said that since the mark, with a while to say it in.
     [[nodiscard]] bool hears(const QString &piece);
 
 private:
@@ -29,8 +34,6 @@ private:
     Program m_process;
     QFile m_log;
     QByteArray m_unread;
-    /// What it is saying, when that takes more than one line.
-    QString m_speaking;
     QStringList m_said;
     qsizetype m_mark = 0;
 };

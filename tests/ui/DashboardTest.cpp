@@ -442,3 +442,30 @@ TEST_F(DashboardTest, NothingRunsInAWindowThatIsMinimisedOrClosed)
     app->activateMainWindow();
     EXPECT_TRUE(shows("No conversations yet"));
 }
+
+TEST_F(DashboardTest, HandsTheFocusOnWhenARowGoesWhileTheUserIsInAnotherWindow)
+{
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"one", "two", "three"}));
+    ollama.hold("/api/delete");
+    openDashboard("Models");
+    click("Refresh");
+    QQuickItem &third = find("Delete model", 2);
+    third.forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    FakeExchange &deletion = ollama.waitFor("/api/delete");
+
+    QWindow elsewhere;
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == &elsewhere; }));
+    ASSERT_EQ(window->activeFocusItem(), nullptr);
+    ollama.on("/api/tags", 200, FakeAnswers::tags({"one", "two"}));
+    deletion.reply(200, "");
+    ASSERT_TRUE(hides("three"));
+
+    // Back in the window, the keyboard is on the row before the one that went, and goes on from there.
+    window->requestActivate();
+    EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == &find("Delete model", 1); }));
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(window->activeFocusItem(), &find("Delete model", 0));
+}

@@ -127,6 +127,16 @@ protected:
         find(nextPage);
     }
 
+    /// Presses each key in turn, and expects Orca to say this after it.
+    void expectToHear(Orca &orca, std::initializer_list<std::pair<QString, QString>> steps) const
+    {
+        for (const auto &[keys, said] : steps) {
+            orca.mark();
+            VirtualDesktop::press(keys);
+            EXPECT_TRUE(orca.hears(said)) << keys.toStdString() << ": " << orca.heard().join(u' ').toStdString();
+        }
+    }
+
     /// Waits until what is said of it holds.
     [[nodiscard]] bool becomes(const QString &name, const std::function<bool(const ScreenReader::Element &)> &holds,
                                const QString &role = {}) const
@@ -473,9 +483,13 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
     ollama->hold("/api/pull");
     skipFirstRun();
     launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    // Which meets the bar while it is hidden, as Orca may do anyway.
+    Orca orca(*reader, Orca::Debugging::On);
     press("Models");
     scrollTo("Pull mistral:7b");
-    press("Pull mistral:7b", button);
+    focus("Pull mistral:7b", button);
+    VirtualDesktop::press("space");
     FakeExchange &pull = ollama->waitFor("/api/pull");
     pull.beginStream();
     pull.write(R"({"total":400,"completed":100})"
@@ -483,6 +497,8 @@ TEST_F(ScreenReaderTest, TellsHowFarAPullHasCome)
     EXPECT_TRUE(becomes(
         "Pull progress", [](const auto &bar) { return bar.value == std::array<double, 3>{25, 0, 100}; },
         "progress bar"));
+    // Also where the focus is not: the bar was hidden until the pull began.
+    EXPECT_TRUE(orca.hears("25 percent.")) << orca.heard().join(u' ').toStdString();
     pull.endStream();
 }
 
@@ -557,6 +573,103 @@ TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
     const QString told = find("Cancel", button).description;
     ASSERT_THAT(told.toStdString(), testing::StartsWith("Pairing code "));
     EXPECT_THAT(orca.heard(), testing::Contains(told + '.'));
+}
+
+TEST_F(ScreenReaderTest, OrcaHearsThePageThatTheWizardsButtonsTurnTo)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    VirtualDesktop::press("End");
+    ASSERT_TRUE(becomes("Accept", isEnabled, button));
+    press("Accept", button);
+    focus("Get Started", button);
+    Orca orca(*reader);
+
+    // The focus stays on the button that was pressed, which now leads to another page.
+    expectToHear(orca, {{"space", "Continue push button. Local Inference."},
+                        {"space", "Continue push button. Starting Model."},
+                        {"shift+Tab", "Back push button. Starting Model."},
+                        {"space", "Back push button. Local Inference."}});
+}
+
+TEST_F(ScreenReaderTest, OrcaHearsTheLevelsByNameAndWhatTheKillSwitchBecomes)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    focus("Access level", "slider");
+    expectToHear(orca, {{"Right", "Access level slider 2. READ."},
+                        {"Right", "Access level slider 3. WRITE."},
+                        {"Home", "Access level slider 0. OFF."}});
+    EXPECT_TRUE(levelBecomes(0));
+    focus("CONNECT", button);
+    expectToHear(orca, {{"space", "KILL SWITCH push button."}, {"space", "CONNECT push button."}});
+    EXPECT_TRUE(levelBecomes(0));
+}
+
+TEST_F(ScreenReaderTest, OrcaHearsWhichRowTheButtonStandsForOnceARowGoes)
+{
+    AppConfig::defaults().set(PreferenceKey::sandboxPaths, QStringList{"~/Projects", "~/Music", "~/Notes"});
+    AppConfig::defaults().set(PreferenceKey::pairedDevices, R"([{"id":"A","name":"Ann's phone","pairedAt":100},
+                                                                 {"id":"B","name":"Bob's tablet","pairedAt":200},
+                                                                 {"id":"C","name":"Cid's laptop","pairedAt":300}])");
+    ollama->on("/api/tags", 200, FakeAnswers::tags({"llama3", "mistral:7b"}));
+    ollama->on("/api/delete", 200, {});
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    // The first row, then the middle one: the same button now stands for the row that moved up.
+    scrollTo("Unpair");
+    focus("Unpair", button);
+    expectToHear(orca,
+                 {{"space", "Unpair push button. Bob's tablet."}, {"space", "Unpair push button. Cid's laptop."}});
+
+    press("Models");
+    focus("Delete model", button);
+    ollama->on("/api/tags", 200, FakeAnswers::tags({"mistral:7b"}));
+    expectToHear(orca, {{"space", "Delete model push button. mistral:7b."}});
+
+    press("Settings");
+    scrollTo("Remove path");
+    focus("Remove path", button);
+    expectToHear(orca, {{"space", "Remove path push button. ~/Music."}});
+}
+
+TEST_F(ScreenReaderTest, OrcaSaysWhatOpensAcceptAndWhenItOpens)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    // Accept cannot take the focus yet, so the agreement, which has it, says what opens it.
+    focus("Decline", button);
+    expectToHear(orca, {{"shift+Tab", "Scroll to the end of the agreement, with End for instance, to accept it."},
+                        {"End", "You can accept the agreement now."},
+                        {"Tab", "Decline push button."},
+                        {"Tab", "Accept push button."}});
+}
+
+TEST_F(ScreenReaderTest, OrcaSaysWhichTabIsSelected)
+{
+    skipFirstRun();
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    orca.waitToHear("Home page tab. selected.");
+    orca.mark();
+    focus("Models", "page tab");
+    orca.waitToHear("Models page tab.");
+    VirtualDesktop::press("shift+Tab");
+    orca.waitToHear("Home page tab. selected.");
+    // Of the tab that is not the current one, nothing.
+    const QStringList heard = orca.heard();
+    EXPECT_NE(heard.value(heard.indexOf("Models page tab.") + 1), "selected.") << heard.join(u' ').toStdString();
+    expectToHear(orca, {{"Down", "Models page tab. selected."}});
 }
 
 TEST_F(ScreenReaderTest, OrcaSaysEachFieldsValueWhereTheFocusComes)

@@ -6,6 +6,7 @@
 
 #include "ui/common/Accessibility.h"
 
+#include "ui/common/Announcer.h"
 #include "ui/common/TextBoundaries.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
@@ -386,6 +387,7 @@ QAccessibleInterface *itemInterface(const QString & /*className*/, QObject *obje
 void installItemInterfaces()
 {
     QAccessible::installFactory(itemInterface);
+    Announcer::install();
 }
 
 } // namespace

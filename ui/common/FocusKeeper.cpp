@@ -33,10 +33,23 @@ QQuickItem *controlAfter(QQuickItem *item)
     return nullptr;
 }
 
+/// What has the focus in the window; while another window is the active one, what gets it back when this one is.
+QQuickItem *focusOf(const QQuickWindow *window)
+{
+    if (QQuickItem *active = window->activeFocusItem()) {
+        return active;
+    }
+    QQuickItem *focused = window->contentItem();
+    while (QQuickItem *inner = focused->scopedFocusItem()) {
+        focused = inner;
+    }
+    return focused;
+}
+
 /// What has the focus, if that is in `item`.
 QQuickItem *focusIn(const QQuickItem *item)
 {
-    QQuickItem *focused = item && item->window() ? item->window()->activeFocusItem() : nullptr;
+    QQuickItem *focused = item && item->window() ? focusOf(item->window()) : nullptr;
     return focused && (focused == item || item->isAncestorOf(focused)) ? focused : nullptr;
 }
 
@@ -94,9 +107,10 @@ void FocusKeeper::handOverLater(QQuickItem *lost, int row)
     m_handover = connect(window, &QQuickWindow::afterAnimating, this, [this, window, row, focusReason] {
         disconnect(m_handover);
         // Unless the user or the screen has put it somewhere meanwhile.
-        if (!m_watched || m_watched->window() != window || !isLost(window->activeFocusItem())) {
+        if (!m_watched || m_watched->window() != window || !isLost(focusOf(window))) {
             return;
         }
+        // Given to the window that is not the active one, it is there when the user comes back.
         if (QQuickItem *holder = nextHolder(row)) {
             holder->forceActiveFocus(focusReason);
         }
@@ -113,7 +127,8 @@ bool FocusKeeper::isLost(const QQuickItem *focused) const
 QQuickItem *FocusKeeper::nextHolder(int row) const
 {
     if (auto *repeater = qobject_cast<QQuickRepeater *>(m_watched.get()); repeater && row >= 0) {
-        for (const int index : {std::min(row, repeater->count() - 1), row - 1}) {
+        // The row in its place, else the last one before it, however many went.
+        for (const int index : {row, std::min(row, repeater->count()) - 1}) {
             if (QQuickItem *control = firstControl(repeater->itemAt(index))) {
                 return control;
             }

@@ -9,7 +9,8 @@
 /// focused and send the next Tab back to the start of the window. When `watched` is hidden while the focus is in it,
 /// or, for the Repeater of a list, when the row that holds the focus is removed, the focus goes to the row that takes
 /// its place, else to the row before it, else to `successor`, else to the next control after it.
-/// It arrives as it came to the control that went, so that a focus the keyboard brought stays visible.
+/// It arrives as it came to the control that went, so that a focus the keyboard brought stays visible; in a window that
+/// is not the active one, it is where Tab goes on from once the user is back.
 class FocusKeeper : public QObject
 {
     Q_OBJECT

@@ -15,6 +15,8 @@ ButtonBase {
     Layout.fillWidth: true
     accessibleRole: Accessible.PageTab
     Accessible.selected: isSelected
+    // Which Orca says of a tab only when it is in the description.
+    Accessible.description: isSelected ? "selected" : ""
 
     Behavior on fill {
         ColorAnimation {

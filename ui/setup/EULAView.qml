@@ -70,6 +70,8 @@ Rectangle {
             Layout.topMargin: 14
             Layout.bottomMargin: 14
             Accessible.name: "Agreement"
+            // Where a screen reader is when Accept cannot be used yet, which therefore cannot take the focus.
+            Accessible.description: root.hasReadEnough ? "" : "Scroll to the end of the agreement, with End for instance, to accept it"
 
             background: Rectangle {
                 color: Theme.white(0.02)
@@ -92,6 +94,13 @@ Rectangle {
         }
 
         Divider {}
+
+        // Heard when it shows: the focus is still in the agreement.
+        Item {
+            visible: root.hasReadEnough
+            Accessible.role: Accessible.Notification
+            Accessible.name: "You can accept the agreement now"
+        }
 
         SymbolLabel {
             symbol: "eye.slash"
