@@ -299,7 +299,8 @@ private:
     template<typename Piece>
     QString answer(QAccessible::TextBoundaryType type, int *start, int *end, Piece piece) const
     {
-        const TextBoundaries pieces(QAccessibleQuickItem::text(0, characterCount()), type, wrappedLineStarts());
+        const TextBoundaries pieces(QAccessibleQuickItem::text(0, characterCount()), type,
+                                    type == QAccessible::LineBoundary ? wrappedLineStarts() : QList<int>());
         const TextBoundaries::Span span = piece(pieces);
         *start = span.start;
         *end = span.end;
