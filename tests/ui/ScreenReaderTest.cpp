@@ -127,6 +127,19 @@ protected:
         find(nextPage);
     }
 
+    /// From the agreement, read to its end and accepted, through the wizard to its page of provider keys.
+    void walkToTheCloudKeys() const
+    {
+        VirtualDesktop::press("End");
+        require(
+            becomes("Accept", [](const auto &accept) { return accept.isEnabled; }, button), "Accept stays disabled");
+        press("Accept", button);
+        pressFor("Get Started", "Install Ollama");
+        pressFor("Continue", "Choose a Starting Model");
+        pressFor("Continue", "Set Access Level");
+        pressFor("Continue", "Cloud Providers");
+    }
+
     /// Presses each key in turn, and expects Orca to say this after it.
     void expectToHear(Orca &orca, std::initializer_list<std::pair<QString, QString>> steps) const
     {
@@ -351,13 +364,7 @@ TEST_F(ScreenReaderTest, ReadsOutNoSecretButTheMaskThatTheScreenShows)
 {
     launch();
     VirtualDesktop::waitForFocus(mainWindow);
-    VirtualDesktop::press("End");
-    ASSERT_TRUE(becomes("Accept", isEnabled, button));
-    press("Accept", button);
-    pressFor("Get Started", "Install Ollama");
-    pressFor("Continue", "Choose a Starting Model");
-    pressFor("Continue", "Set Access Level");
-    pressFor("Continue", "Cloud Providers");
+    walkToTheCloudKeys();
     const std::pair<QString, QString> wizardKeys[] = {
         {"Paste Anthropic API key", "sk-ant-wizard"},
         {"Paste OpenAI API key", "sk-openai-wizard"},
@@ -518,13 +525,7 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     EXPECT_GT(agreement.name.size(), 1000);
     EXPECT_TRUE(answersAtOnce(agreement));
 
-    VirtualDesktop::press("End");
-    ASSERT_TRUE(becomes("Accept", isEnabled, button));
-    press("Accept", button);
-    pressFor("Get Started", "Install Ollama");
-    pressFor("Continue", "Choose a Starting Model");
-    pressFor("Continue", "Set Access Level");
-    pressFor("Continue", "Cloud Providers");
+    walkToTheCloudKeys();
     const QString empty = "Paste OpenAI API key";
     EXPECT_TRUE(answersAtOnce(find(empty, "text"), true));
     ASSERT_TRUE(keepsSecret("Paste Anthropic API key", "sk-ant-wizard"));
