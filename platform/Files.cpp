@@ -50,18 +50,6 @@ QString followLinks(QString path)
     return path;
 }
 
-bool writeAll(int descriptor, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t written = TEMP_FAILURE_RETRY(::write(descriptor, bytes.data(), bytes.size()));
-        if (written < 0) {
-            return false;
-        }
-        bytes = bytes.sliced(written);
-    }
-    return true;
-}
-
 constexpr QByteArrayView temporaryPrefix = ".vyr-";
 // 128 random bits and 32 bits of check value, in hex.
 constexpr qsizetype randomDigits = 32;
@@ -234,6 +222,18 @@ Result<QByteArray> Files::read(const QString &path)
         return {.failure = file.errorString()};
     }
     return {std::move(content)};
+}
+
+bool Files::writeAll(int descriptor, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written = TEMP_FAILURE_RETRY(::write(descriptor, bytes.data(), bytes.size()));
+        if (written < 0) {
+            return false;
+        }
+        bytes = bytes.sliced(written);
+    }
+    return true;
 }
 
 Failure Files::writeAtomically(const QString &path, const QByteArray &content, Access access)

@@ -28,6 +28,8 @@ enum class Access { OwnerOnly, Default };
 Failure makePrivateFolder(const QString &path);
 
 [[nodiscard]] Result<QByteArray> read(const QString &path);
+/// Writes all of `bytes` where the descriptor stands, however many calls it takes.
+[[nodiscard]] bool writeAll(int descriptor, QByteArrayView bytes);
 
 /// Replaces the file through a flushed temporary file: readers see the old content or the new, never a mix, and
 /// a failure leaves the old. A link is followed, and with `Access::Default` an existing file keeps its mode.

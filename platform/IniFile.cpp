@@ -1,10 +1,19 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/Files.h"
+
 #include <QDataStream>
-#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QSettings>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 
 namespace {
@@ -86,14 +95,24 @@ QByteArray formatValue(const QVariant &value)
 
 } // namespace
 
-std::optional<QVariantMap> IniFile::read(const QString &path)
+std::optional<QVariantMap> IniFile::parse(const QByteArray &content)
 {
-    QVariantMap values;
-    // QSettings takes a file that it could not open for an empty one, and remembers that.
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        return file.exists() ? std::nullopt : std::optional(values);
+    // QSettings reads only files, and keeps what it read of one by its path until the file's size or modification
+    // time, to the millisecond, changes: an edit of the same length within that millisecond would go unseen. So it is
+    // given a copy in memory under a time that no earlier copy had, and reads exactly these bytes.
+    static std::atomic<qint64> copies = 0;
+    const FileDescriptor copy(::memfd_create("settings", MFD_CLOEXEC));
+    const std::array<timespec, 2> modified{{{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = ++copies, .tv_nsec = 0}}};
+    if (!copy.isOpen() || !Files::writeAll(copy.get(), content) || ::futimens(copy.get(), modified.data()) != 0) {
+        return std::nullopt;
+    }
+    // QSettings takes a file that is not there for an empty one, as it would be without /proc.
+    const QString path = "/proc/self/fd/" + QString::number(copy.get());
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
     }
     const QSettings settings(path, QSettings::IniFormat);
+    QVariantMap values;
     for (const QString &key : settings.allKeys()) {
         values.insert(key, settings.value(key));
     }

@@ -8,8 +8,8 @@
 /// and so empties the file on a full disk.
 namespace IniFile {
 
-/// Nothing when the file exists and cannot be read.
-[[nodiscard]] std::optional<QVariantMap> read(const QString &path);
+/// The values that `content`, a file's content, holds. Nothing when they cannot be read.
+[[nodiscard]] std::optional<QVariantMap> parse(const QByteArray &content);
 
 [[nodiscard]] QByteArray format(const QVariantMap &values);
 

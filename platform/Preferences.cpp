@@ -229,31 +229,27 @@ bool Preferences::refresh() const
     if (revision == m_revision) {
         return true;
     }
-    // The digest is of the content that was read: an edit made meanwhile starts the reading again.
-    constexpr int attempts = 3;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const Result<QByteArray> before = Files::read(m_file);
-        // What a write under way has just put in the file's place need not be parsed again.
-        if (!before.failure && m_pending && before.value == m_pending->content) {
-            m_stored = m_pending->values;
-            m_digest = m_pending->digest;
-            m_revision = revision;
-            return true;
-        }
-        const bool isMissing = before.failure && !QFileInfo::exists(m_file);
-        std::optional<QVariantMap> values = IniFile::read(m_file);
-        if (!values || (before.failure && !isMissing)) {
-            return false;
-        }
-        if (!isMissing && Files::read(m_file).value != before.value) {
-            continue;
-        }
-        m_stored = std::move(*values);
-        m_digest = ReservedFile::digestOf(before.value);
+    const Result<QByteArray> content = Files::read(m_file);
+    const bool isMissing = content.failure && !QFileInfo::exists(m_file);
+    if (content.failure && !isMissing) {
+        return false;
+    }
+    // What a write under way has just put in the file's place need not be parsed again.
+    if (!isMissing && m_pending && content.value == m_pending->content) {
+        m_stored = m_pending->values;
+        m_digest = m_pending->digest;
         m_revision = revision;
         return true;
     }
-    return false;
+    // The values and the digest are of the same bytes.
+    std::optional<QVariantMap> values = IniFile::parse(content.value);
+    if (!values) {
+        return false;
+    }
+    m_stored = std::move(*values);
+    m_digest = ReservedFile::digestOf(content.value);
+    m_revision = revision;
+    return true;
 }
 
 std::optional<QVariant> Preferences::find(const QString &key) const

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -151,6 +152,16 @@ TEST(Preferences, SeesAnEditMadeFromOutside)
     writeFile(inHome("app.conf"), "[General]\nlimit=12\nprompt=Be brief, be kind\n");
     EXPECT_EQ(preferences.integer("limit"), 12);
     EXPECT_EQ(preferences.text("prompt"), "Be brief, be kind");
+
+    // An edit of the same length within the same millisecond as the last, as a quick script or a write of ours makes.
+    const QByteArray file = QFile::encodeName(inHome("app.conf"));
+    struct stat before{};
+    ASSERT_EQ(::stat(file, &before), 0);
+    writeFile(inHome("app.conf"), "[General]\nlimit=34\nprompt=Be brief, be kind\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file, times, 0), 0);
+    EXPECT_EQ(preferences.integer("limit"), 34);
+    EXPECT_EQ(Preferences(inHome("app.conf")).integer("limit"), 34);
 }
 
 TEST(Preferences, AWriteThatFailsLeavesNoTrace)
