@@ -320,7 +320,8 @@ TEST(Preferences, ADurableChangeThatCannotBeKeptSaysSo)
 
     // With room but without the reserved room, the file itself takes it.
     disk.makeRoom();
-    EXPECT_TRUE(waitUntil([&] { return preferences.isSaved("level"); }));
+    // The writer makes the room once the file has taken the change.
+    EXPECT_TRUE(waitUntil([&] { return preferences.isSaved("level") && QFileInfo::exists(file + ".reserve"); }));
     // A folder of the user's where the room should be is left alone, and the file itself takes the change.
     QFile::remove(file + ".reserve");
     writeFile(file + ".reserve/notes.txt", "the user's");
