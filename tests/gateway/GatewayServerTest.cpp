@@ -80,8 +80,9 @@ TEST_F(GatewayServerTest, NamesClientsByHostOnBothProtocols)
 TEST_F(GatewayServerTest, GoesOnListeningAfterDescriptorsRanOut)
 {
     ollama.waitFor("/api/embed");
-    // The call that sent it goes on until it waits for the answer; UBSan, which needs descriptors to check the types
-    // of objects, would find none left there.
+    // The call that sent it, on the memory's thread, goes on until it waits for the answer; UBSan, which needs
+    // descriptors to check the types of objects, would find none left there.
+    onMemory([] { });
     onServices([] { });
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
