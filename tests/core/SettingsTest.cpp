@@ -8,7 +8,6 @@
 #include "platform/SecretStore.h"
 #include "tests/support/Testing.h"
 
-#include <QDataStream>
 #include <QRegularExpression>
 
 namespace {
@@ -46,15 +45,11 @@ TEST(AppConfig, AKeptLevelOutOfRangeIsNotTaken)
 {
     // Over the file as it is, as a damaged or forged room would hold it: read, it would raise "off" to level 1.
     writeFile(Paths::preferencesFile(), "[General]\nvyrAccessLevel=0\n");
-    QByteArray changes;
-    QDataStream stream(&changes, QIODeviceBase::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_4);
-    stream << QVariantMap{{"vyrAccessLevel", 9}};
     ReservedFile reserved(Paths::preferencesFile() + ".reserve");
     ASSERT_EQ(reserved.reserve(100), std::nullopt);
-    ASSERT_EQ(
-        reserved.write({.changes = changes, .bases = {ReservedFile::digestOf(readFile(Paths::preferencesFile()))}}),
-        std::nullopt);
+    ASSERT_EQ(reserved.write({.changes = keptChanges({{"vyrAccessLevel", 9}}),
+                              .bases = {ReservedFile::digestOf(readFile(Paths::preferencesFile()))}}),
+              std::nullopt);
 
     EXPECT_EQ(AppConfig::defaults().integer("vyrAccessLevel"), 0);
     EXPECT_TRUE(AppConfig::defaults().flush());

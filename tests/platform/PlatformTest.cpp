@@ -383,10 +383,7 @@ TEST(Preferences, TakesWhatAnEarlierVersionKeptAndGivesBackTheRoomItTook)
     const QString file = inHome("config/app.conf");
     writeFile(file, "[General]\nlevel=5\n");
     // The earlier form: one half of 512 KiB, as a large file made it, with a record that names no state of the file.
-    QByteArray changes;
-    QDataStream stream(&changes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_4);
-    stream << QVariantMap{{"level", 0}};
+    const QByteArray changes = keptChanges({{"level", 0}});
     QByteArray slot = QByteArray("VYR-RESERVED-1\n").leftJustified(16, '\0');
     slot += QByteArray("\x07\0\0\0\0\0\0\0", 8);
     slot += QByteArray(8, '\0');
@@ -508,11 +505,9 @@ TEST(Preferences, AReservedRoomOfAnotherUserIsNotTrusted)
     writeFile(file, "[General]\nlevel=1\n");
     ReservedFile reserved(file + ".reserve");
     ASSERT_EQ(reserved.reserve(100), std::nullopt);
-    QByteArray changes;
-    QDataStream stream(&changes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_4);
-    stream << QVariantMap{{"level", 5}};
-    ASSERT_EQ(reserved.write({.changes = changes, .bases = {ReservedFile::digestOf(readFile(file))}}), std::nullopt);
+    ASSERT_EQ(
+        reserved.write({.changes = keptChanges({{"level", 5}}), .bases = {ReservedFile::digestOf(readFile(file))}}),
+        std::nullopt);
     constexpr uid_t nobody = 65534;
     if (::chown(QFile::encodeName(file + ".reserve"), nobody, nobody) != 0) {
         GTEST_SKIP() << "Giving a file to another user needs root: " << Files::lastError().toStdString();

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/SecretStore.h"
 
+#include <QDataStream>
 #include <QDir>
 
 #include <sys/stat.h>
@@ -95,6 +96,15 @@ QJsonValue json(QByteArray text)
 QByteArray jsonText(const QByteArray &text)
 {
     return Json::compact(json(text));
+}
+
+QByteArray keptChanges(const QVariantMap &values)
+{
+    QByteArray changes;
+    QDataStream stream(&changes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << values;
+    return changes;
 }
 
 void captureLog()

@@ -44,6 +44,9 @@ MATCHER_P(BeginsWith, prefix, "")
 [[nodiscard]] QJsonValue json(QByteArray text);
 [[nodiscard]] QByteArray jsonText(const QByteArray &text);
 
+/// Values in the form that the preferences keep them in their reserved room.
+[[nodiscard]] QByteArray keptChanges(const QVariantMap &values);
+
 /// Defined once for each test program: with or without the means to show windows.
 [[nodiscard]] std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
 
