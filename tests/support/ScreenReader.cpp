@@ -173,6 +173,13 @@ QList<QVariant> ScreenReader::askText(const Element &element, const QString &met
     return answer.type() == QDBusMessage::ReplyMessage ? answer.arguments() : QList<QVariant>();
 }
 
+QVariant ScreenReader::textProperty(const Element &element, const QString &name) const
+{
+    return qvariant_cast<QDBusVariant>(ask(*m_connection, element.service, element.path,
+                                           "org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Text", name}))
+        .variant();
+}
+
 ScreenReader::Element ScreenReader::waitFor(const QString &name, const QString &role) const
 {
     std::optional<Element> found;

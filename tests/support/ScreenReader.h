@@ -71,12 +71,14 @@ public:
                                                      uint boundary) const;
     /// Where the run of the same text attributes at `offset` starts and ends; nothing as above.
     [[nodiscard]] std::optional<std::pair<int, int>> attributeRun(const Element &element, int offset) const;
+    /// Calls a method of its Text interface: all that the answer holds, nothing when it does not come within a second.
+    [[nodiscard]] QList<QVariant> askText(const Element &element, const QString &method,
+                                          const QVariantList &arguments) const;
+    /// A property of its Text interface, CharacterCount or CaretOffset.
+    [[nodiscard]] QVariant textProperty(const Element &element, const QString &name) const;
 
 private:
     void collect(const QString &service, const QString &path, QList<Element> &elements) const;
-    /// All that the answer holds; nothing when it does not come within a second.
-    [[nodiscard]] QList<QVariant> askText(const Element &element, const QString &method,
-                                          const QVariantList &arguments) const;
 
     Program m_launcher;
     std::optional<QDBusConnection> m_connection;

@@ -79,6 +79,13 @@ QString VirtualDesktop::clipboard()
     return tool.waitForExit() == 0 ? tool.output() : QString();
 }
 
+void VirtualDesktop::setClipboard(const QString &text)
+{
+    // xclip stays to hand the text out, away from the pipe that would keep this waiting for it.
+    Program tool("sh", {"-c", "xclip -in -selection clipboard >/dev/null 2>&1"}, text.toUtf8());
+    require(tool.waitForExit() == 0 && waitUntil([&] { return clipboard() == text; }), "Nothing to paste");
+}
+
 bool VirtualDesktop::shows(QColor color)
 {
     constexpr qsizetype pixelCount = qsizetype(screen.width()) * screen.height();

@@ -27,6 +27,8 @@ public:
     /// Throws when the window with this title does not get the keyboard.
     static void waitForFocus(const QString &title);
     [[nodiscard]] static QString clipboard();
+    /// What Ctrl+V then pastes, which can be any text where xdotool types only what the keyboard map has.
+    static void setClipboard(const QString &text);
     /// Whether a patch of about this colour is on the screen.
     [[nodiscard]] static bool shows(QColor color);
 

@@ -64,7 +64,9 @@ protected:
                                                          bool isSecret = false) const
     {
         const QString text = reader->text(element);
-        const int length = int(text.size());
+        // AT-SPI counts characters, not UTF-16 units.
+        const QList<uint> characters = text.toUcs4();
+        const int length = int(characters.size());
         const auto failure = [&](const QString &question) {
             return testing::AssertionFailure() << element.name.toStdString() << " holding \""
                                                << text.left(40).toStdString() << "\": " << question.toStdString();
@@ -79,7 +81,10 @@ protected:
                         return failure(question + " never answers");
                     }
                     if (piece->start < 0 || piece->start > piece->end || piece->end > length
-                        || piece->text != text.mid(piece->start, piece->end - piece->start)) {
+                        || piece->text
+                               != QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData())
+                                                        + piece->start,
+                                                    piece->end - piece->start)) {
                         return failure(question + QString(" answers %1..%2").arg(piece->start).arg(piece->end));
                     }
                     if (isSecret && piece->text.count(u'•') != piece->text.size()) {
@@ -87,6 +92,9 @@ protected:
                     }
                 }
             }
+        }
+        if (reader->textProperty(element, "CharacterCount") != length) {
+            return failure("CharacterCount is not the number of characters");
         }
         // One run of the same attributes throughout, or a screen reader drops the text.
         for (const int offset : {0, length / 2}) {
@@ -161,6 +169,12 @@ protected:
     }
 };
 
+const QString promptField = "Enter a system prompt that will be prepended to every conversation...";
+
+/// Pasted into the system prompt: emoji beyond the first plane, a blank line and a final break. 55 characters, 58
+/// UTF-16 units.
+const QString pasted = QString::fromUtf8("first line\nsmile 😀😀 and 👍 end of line two\n\nfourth line\n");
+
 bool isEnabled(const ScreenReader::Element &element)
 {
     return element.isEnabled;
@@ -169,6 +183,16 @@ bool isEnabled(const ScreenReader::Element &element)
 bool isDisabled(const ScreenReader::Element &element)
 {
     return !element.isEnabled;
+}
+
+/// An answer over AT-SPI, to read.
+std::string told(const QVariantList &answer)
+{
+    QStringList parts;
+    for (const QVariant &part : answer) {
+        parts.append(part.toString());
+    }
+    return ('{' + parts.join(u'|') + '}').toStdString();
 }
 
 /// Where a pointer hits it, as big as a fingertip.
@@ -546,7 +570,7 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     ASSERT_TRUE(waitUntil([&] { return reader->text(find("Add path...", "text")) == "~/Projects"; }));
     EXPECT_TRUE(answersAtOnce(find("Add path...", "text")));
     EXPECT_TRUE(answersAtOnce(find("SANDBOX PATHS", "label")));
-    const QString prompt = "Enter a system prompt that will be prepended to every conversation...";
+    const QString &prompt = promptField;
     scrollTo(prompt);
     EXPECT_TRUE(answersAtOnce(find(prompt, "text")));
     // A line is read as the screen shows it, wrapped.
@@ -554,7 +578,7 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     const auto line = reader->textPiece(find(prompt, "text"), "GetTextAtOffset", 0, lineStart);
     ASSERT_TRUE(line);
     EXPECT_GT(line->end, 20);
-    EXPECT_LT(line->end, reader->text(find(prompt, "text")).indexOf(QChar::ParagraphSeparator));
+    EXPECT_LT(line->end, reader->text(find(prompt, "text")).indexOf(u'\n'));
 }
 
 TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
@@ -713,4 +737,106 @@ TEST_F(ScreenReaderTest, OrcaSaysEachFieldsValueWhereTheFocusComes)
     orca.waitToHear("Max requests/minute: text");
     orca.waitToHear("60");
     EXPECT_FALSE(orca.heard().join(u' ').contains("sk-ant"));
+}
+
+TEST_F(ScreenReaderTest, ReadsATextAsItStandsCountedInCharacters)
+{
+    skipFirstRun();
+    AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
+    AppConfig::defaults().set(PreferenceKey::systemPrompt, pasted);
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    press("Settings");
+    scrollTo(promptField);
+    const ScreenReader::Element prompt = find(promptField, "text");
+    EXPECT_EQ(reader->text(prompt), pasted);
+    EXPECT_EQ(reader->textProperty(prompt, "CharacterCount").toInt(), 55);
+
+    constexpr uint character = 0, wordStart = 1, wordEnd = 2, lineStart = 5, lineEnd = 6, wordGranularity = 1;
+    const struct {
+        const char *method;
+        QVariantList arguments;
+        QVariantList answer;
+    } questions[] = {
+        {"GetTextAtOffset", {55, lineStart}, {"", 55, 55}},
+        {"GetTextAtOffset", {11, lineStart}, {QString::fromUtf8("smile 😀😀 and 👍 end of line two\n"), 11, 42}},
+        {"GetTextAtOffset", {42, lineStart}, {"\n", 42, 43}},
+        {"GetTextBeforeOffset", {55, lineEnd}, {"\nfourth line", 42, 54}},
+        {"GetTextAtOffset", {20, wordStart}, {QString::fromUtf8("and 👍 "), 20, 26}},
+        {"GetTextAtOffset", {20, wordEnd}, {QString::fromUtf8(" 😀😀 and"), 16, 23}},
+        {"GetStringAtOffset", {24, wordGranularity}, {QString::fromUtf8("and 👍 "), 20, 26}},
+        {"GetTextAtOffset", {18, character}, {QString::fromUtf8("😀"), 18, 19}},
+        {"GetText", {17, 20}, {QString::fromUtf8("😀😀 ")}},
+        {"GetCharacterAtOffset", {24}, {0x1F44D}},
+        {"GetCharacterAtOffset", {55}, {0}},
+    };
+    for (const auto &[method, arguments, answer] : questions) {
+        EXPECT_EQ(told(reader->askText(prompt, method, arguments)), told(answer))
+            << method << " " << arguments.value(0).toInt();
+    }
+
+    // The caret and the selection, both ways.
+    EXPECT_EQ(told(reader->askText(prompt, "SetCaretOffset", {19})), "{true}");
+    EXPECT_EQ(reader->textProperty(prompt, "CaretOffset").toInt(), 19);
+    EXPECT_EQ(told(reader->askText(prompt, "GetTextAtOffset", {19, character})), "{ |19|20}");
+    EXPECT_EQ(told(reader->askText(prompt, "SetSelection", {0, 17, 19})), "{true}");
+    EXPECT_EQ(told(reader->askText(prompt, "GetSelection", {0})), "{17|19}");
+    EXPECT_EQ(told(reader->askText(prompt, "RemoveSelection", {0})), "{true}");
+    EXPECT_EQ(told(reader->askText(prompt, "GetNSelections", {})), "{0}");
+
+    // Where a character is on the screen, and which is at a point.
+    constexpr uint onTheScreen = 0;
+    const QVariantList box = reader->askText(prompt, "GetCharacterExtents", {20, onTheScreen});
+    ASSERT_EQ(box.size(), 4);
+    const QRect area(box.at(0).toInt(), box.at(1).toInt(), box.at(2).toInt(), box.at(3).toInt());
+    EXPECT_GT(area.width(), 0);
+    EXPECT_TRUE(prompt.area.contains(area.center())) << area.x() << ", " << area.y();
+    EXPECT_EQ(told(reader->askText(prompt, "GetOffsetAtPoint", {area.center().x(), area.center().y(), onTheScreen})),
+              "{20}");
+
+    // A field of one line, typed into.
+    press("Models");
+    const QString typed = QString::fromUtf8("Café 😀👍🚀 naïve école");
+    const QString modelField = "Model name (e.g. llama3.2:3b)";
+    focus(modelField, "text");
+    VirtualDesktop::setClipboard(typed);
+    VirtualDesktop::press("ctrl+v");
+    ASSERT_TRUE(waitUntil([&] { return reader->text(find(modelField, "text")) == typed; }))
+        << reader->text(find(modelField, "text")).toStdString();
+    const ScreenReader::Element model = find(modelField, "text");
+    EXPECT_EQ(reader->textProperty(model, "CharacterCount").toInt(), 20);
+    EXPECT_EQ(reader->textProperty(model, "CaretOffset").toInt(), 20);
+    EXPECT_EQ(told(reader->askText(model, "GetTextAtOffset", {10, wordStart})), "{naïve |9|15}");
+}
+
+TEST_F(ScreenReaderTest, OrcaReadsLinesAndWordsAsInAGtkTextView)
+{
+    skipFirstRun();
+    AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
+    AppConfig::defaults().set(PreferenceKey::systemPrompt, pasted);
+    launch(1);
+    VirtualDesktop::waitForFocus(mainWindow);
+    press("Settings");
+    scrollTo(promptField);
+    focus(promptField, "text");
+    Orca orca(*reader);
+    expectToHear(orca, {{"ctrl+Home", "first line"},
+                        {"Down", QString::fromUtf8("smile 😀😀 and 👍 end of line two")},
+                        {"Down", "blank"},
+                        {"Down", "fourth line"},
+                        {"Down", "blank"},
+                        {"Up", "fourth line"},
+                        {"ctrl+End", "blank"}});
+
+    scrollTo("Add path...");
+    focus("Add path...", "text");
+    VirtualDesktop::xdotool({"type", "--delay", "0", "alpha beta gamma delta"});
+    ASSERT_TRUE(waitUntil([&] { return reader->text(find("Add path...", "text")) == "alpha beta gamma delta"; }));
+    VirtualDesktop::press("Home");
+    ASSERT_TRUE(waitUntil([&] { return reader->textProperty(find("Add path...", "text"), "CaretOffset") == 0; }));
+    // Ctrl held as a hand holds it, until the move has been heard: Orca tells a move by word from a move by
+    // character by the keys held when it hears of the move.
+    VirtualDesktop::xdotool({"keydown", "ctrl"});
+    expectToHear(orca, {{"Right", "alpha"}, {"Right", "beta"}, {"Right", "gamma"}});
+    VirtualDesktop::xdotool({"keyup", "ctrl"});
 }

@@ -1,17 +1,19 @@
 // Qt 6.4's Qt Quick bridge tells a screen reader too little about a control, and QML cannot add it: it reports every
 // control as usable, forgets the role that QML gives a control, withholds the name of a password field but gives
 // its text in clear, offers to focus every label, leaves the screen behind a sheet in view, its Press action does
-// nothing for a button, and asked for a word or a sentence of a text it can spin for ever. Our items get an
-// accessible interface of their own for that.
+// nothing for a button, asked for a word or a sentence of a text it can spin for ever, and it counts a text in UTF-16
+// units where a screen reader counts characters. Our items get an accessible interface of their own for that.
 
 #include "ui/common/Accessibility.h"
 
 #include "ui/common/Announcer.h"
-#include "ui/common/TextBoundaries.h"
+#include "ui/common/TextBridge.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextedit_p.h>
 #include <QtQuick/private/qquicktextinput_p.h>
+#include <QtQuick/private/qquicktextinput_p_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
 #include <QtQuickTemplates2/private/qquickabstractbutton_p_p.h>
 #include <QtQuickTemplates2/private/qquickoverlay_p.h>
@@ -44,7 +46,7 @@ struct CheckableButton : QQuickAbstractButton {
     using QQuickAbstractButton::nextCheckState;
 };
 
-class ItemInterface : public QAccessibleQuickItem
+class ItemInterface : public QAccessibleQuickItem, public AccessibleTextSource
 {
 public:
     explicit ItemInterface(QQuickItem *item)
@@ -245,18 +247,66 @@ public:
         return step.isValid() ? step : QVariant(1);
     }
 
-    // Qt's boundaries loop for ever on some texts, and at the end of any: a screen reader asks for them at each key.
+    // The Text interface, in characters as AT-SPI counts them where Qt counts UTF-16 units, over the text as it stands
+    // (Qt's boundaries loop for ever on some texts, and at the end of any).
+    AccessibleText accessibleText() const override
+    {
+        return AccessibleText(QAccessibleQuickItem::text(0, QAccessibleQuickItem::characterCount()),
+                              wrappedLineStarts());
+    }
+
+    int characterCount() const override { return accessibleText().length(); }
+
+    QString text(int startOffset, int endOffset) const override { return accessibleText().mid(startOffset, endOffset); }
+
+    int cursorPosition() const override { return accessibleText().offsetOf(QAccessibleQuickItem::cursorPosition()); }
+
+    void setCursorPosition(int position) override
+    {
+        QAccessibleQuickItem::setCursorPosition(int(accessibleText().positionOf(position)));
+    }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        QAccessibleQuickItem::selection(selectionIndex, startOffset, endOffset);
+        const AccessibleText text = accessibleText();
+        *startOffset = text.offsetOf(*startOffset);
+        *endOffset = text.offsetOf(*endOffset);
+    }
+
+    // Qt's text selects nothing when asked; ours have one selection at most.
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0 && item()->metaObject()->indexOfMethod("select(int,int)") >= 0) {
+            const AccessibleText text = accessibleText();
+            QMetaObject::invokeMethod(item(), "select", Q_ARG(int, int(text.positionOf(startOffset))),
+                                      Q_ARG(int, int(text.positionOf(endOffset))));
+        }
+    }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        if (selectionCount() == 0) {
+            setSelection(0, startOffset, endOffset);
+        }
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0 && item()->metaObject()->indexOfMethod("deselect()") >= 0) {
+            QMetaObject::invokeMethod(item(), "deselect");
+        }
+    }
+
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.at(offset); });
+        return answer(TextBoundaries::Which::At, offset, type, start, end);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.before(offset); });
+        return answer(TextBoundaries::Which::Before, offset, type, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        return answer(type, start, end, [offset](const TextBoundaries &pieces) { return pieces.after(offset); });
+        return answer(TextBoundaries::Which::After, offset, type, start, end);
     }
 
     /// Our texts are plain: one run of the same attributes throughout. Qt's empty run at every offset makes a screen
@@ -266,6 +316,47 @@ public:
         *start = 0;
         *end = characterCount();
         return {};
+    }
+
+    /// On the screen, from where the caret stands before it to where it stands after it.
+    QRect characterRect(int offset) const override
+    {
+        const AccessibleText text = accessibleText();
+        if (offset < 0 || offset >= text.length()) {
+            return {};
+        }
+        const std::optional<QRectF> before = caretRect(text.positionOf(offset));
+        const std::optional<QRectF> after = caretRect(text.positionOf(offset + 1));
+        if (!before || !item()->window()) {
+            return {};
+        }
+        // The last character of a line reaches no further than its caret.
+        const QRectF area = after && qFuzzyCompare(after->top(), before->top())
+                              ? QRectF(before->topLeft(), QPointF(after->left(), before->bottom())).normalized()
+                              : *before;
+        const QRectF inScene = item()->mapRectToScene(area);
+        return {item()->window()->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize()};
+    }
+
+    /// The character under a point on the screen, or -1.
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPointF local = item()->mapFromGlobal(point);
+        if (!item()->contains(local)) {
+            return -1;
+        }
+        int position = -1;
+        if (auto *input = qobject_cast<QQuickTextInput *>(item())) {
+            position = QQuickTextInputPrivate::get(input)->positionAt(local, QTextLine::CursorOnCharacter);
+        } else if (auto *edit = qobject_cast<QQuickTextEdit *>(item())) {
+            // Where the caret would go, which is after the character when the point is on its second half.
+            position = edit->positionAt(local.x(), local.y());
+            const QRectF caret = edit->positionToRectangle(position);
+            if (position > 0 && caret.left() > local.x() && caret.top() <= local.y() && local.y() < caret.bottom()) {
+                --position;
+            }
+        }
+        return position < 0 ? -1 : accessibleText().offsetOf(position);
     }
 
 protected:
@@ -285,7 +376,7 @@ private:
         return echoMode.isValid() && echoMode.toInt() != 0;
     }
 
-    /// What the screen shows of a secret: a mask character for each of its characters.
+    /// What the screen shows of a secret: a mask character for each of its UTF-16 units, as Qt draws it.
     [[nodiscard]] QString mask() const
     {
         if (item()->property("echoMode").toInt() == QQuickTextInput::NoEcho) {
@@ -295,16 +386,47 @@ private:
         return QString(item()->property("length").toInt(), character.isEmpty() ? QChar(u'•') : character.front());
     }
 
-    /// The text as the Text interface tells it, which for a secret is the mask, cut into pieces of this kind.
-    template<typename Piece>
-    QString answer(QAccessible::TextBoundaryType type, int *start, int *end, Piece piece) const
+    /// The piece of this kind, as Qt names the kinds: each of its pieces from a boundary to the next.
+    QString answer(TextBoundaries::Which which, int offset, QAccessible::TextBoundaryType type, int *start,
+                   int *end) const
     {
-        const TextBoundaries pieces(QAccessibleQuickItem::text(0, characterCount()), type,
-                                    type == QAccessible::LineBoundary ? wrappedLineStarts() : QList<int>());
-        const TextBoundaries::Span span = piece(pieces);
+        TextBoundaries::Kind kind = TextBoundaries::Kind::Whole;
+        switch (type) {
+        case QAccessible::CharBoundary:
+            kind = TextBoundaries::Kind::Character;
+            break;
+        case QAccessible::WordBoundary:
+            kind = TextBoundaries::Kind::WordStart;
+            break;
+        case QAccessible::SentenceBoundary:
+            kind = TextBoundaries::Kind::SentenceStart;
+            break;
+        case QAccessible::ParagraphBoundary:
+            kind = TextBoundaries::Kind::Paragraph;
+            break;
+        case QAccessible::LineBoundary:
+            kind = TextBoundaries::Kind::LineStart;
+            break;
+        case QAccessible::NoBoundary:
+            break;
+        }
+        const AccessibleText text = accessibleText();
+        const TextBoundaries::Span span = TextBoundaries(text, kind).piece(which, offset);
         *start = span.start;
         *end = span.end;
-        return pieces.textOf(span);
+        return text.mid(span.start, span.end);
+    }
+
+    /// Where the caret stands before a UTF-16 position of an edited text, in the item's coordinates.
+    [[nodiscard]] std::optional<QRectF> caretRect(qsizetype position) const
+    {
+        if (auto *input = qobject_cast<QQuickTextInput *>(item())) {
+            return input->positionToRectangle(int(position));
+        }
+        if (auto *edit = qobject_cast<QQuickTextEdit *>(item())) {
+            return edit->positionToRectangle(int(position));
+        }
+        return std::nullopt;
     }
 
     /// Where the lines of a text that is laid out in wrapped lines begin.
@@ -389,6 +511,7 @@ void installItemInterfaces()
 {
     QAccessible::installFactory(itemInterface);
     Announcer::install();
+    TextBridge::install();
 }
 
 } // namespace
