@@ -537,11 +537,14 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
 {
     AppConfig::defaults().set(PreferenceKey::telegramEnabled, true);
     AppConfig::defaults().set(PreferenceKey::telegramChatId, "-100987654");
-    // Long enough to wrap, in lines of its own.
+    // Long enough to wrap, in lines of its own, 10,000 characters of them, not all of one UTF-16 unit or written
+    // from left to right.
     AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
     AppConfig::defaults().set(
         PreferenceKey::systemPrompt,
-        QString("Be brief. Answer in the language of the question, and say so when unsure. ").repeated(4)
+        QString::fromUtf8("Be brief 👍🏽. Answer in the language of the question, שלום, and say so when unsure. ")
+                .repeated(119)
+                .left(9985)
             + "\nSecond line.\n\n");
     launch();
     VirtualDesktop::waitForFocus(mainWindow);
@@ -571,14 +574,19 @@ TEST_F(ScreenReaderTest, AnswersEveryQuestionOfEveryTextAtOnce)
     EXPECT_TRUE(answersAtOnce(find("Add path...", "text")));
     EXPECT_TRUE(answersAtOnce(find("SANDBOX PATHS", "label")));
     const QString &prompt = promptField;
-    scrollTo(prompt);
+    // The wheel would scroll the prompt rather than the page once it is there: the keyboard takes the page to it.
+    ASSERT_TRUE(waitUntil([&] {
+        VirtualDesktop::press("Tab");
+        const auto focused = focusedElement(*reader);
+        return focused && focused->name == prompt;
+    }));
     EXPECT_TRUE(answersAtOnce(find(prompt, "text")));
     // A line is read as the screen shows it, wrapped.
     constexpr uint lineStart = 5;
     const auto line = reader->textPiece(find(prompt, "text"), "GetTextAtOffset", 0, lineStart);
     ASSERT_TRUE(line);
     EXPECT_GT(line->end, 20);
-    EXPECT_LT(line->end, reader->text(find(prompt, "text")).indexOf(u'\n'));
+    EXPECT_LT(line->end, reader->text(find(prompt, "text")).toUcs4().indexOf(u'\n'));
 }
 
 TEST_F(ScreenReaderTest, OrcaSaysTheNewPairingCodeWhereTheFocusGoes)
