@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -23,16 +24,16 @@ const QString objectsPath = QStringLiteral("/org/a11y/atspi/accessible");
 /// AT-SPI's boundary kinds, in its order.
 std::optional<Kind> boundaryKind(uint type)
 {
-    constexpr Kind kinds[] = {Kind::Character,   Kind::WordStart, Kind::WordEnd, Kind::SentenceStart,
-                              Kind::SentenceEnd, Kind::LineStart, Kind::LineEnd};
-    return type < std::size(kinds) ? std::optional(kinds[type]) : std::nullopt;
+    constexpr std::array kinds{Kind::Character,   Kind::WordStart, Kind::WordEnd, Kind::SentenceStart,
+                               Kind::SentenceEnd, Kind::LineStart, Kind::LineEnd};
+    return type < kinds.size() ? std::optional(kinds.at(type)) : std::nullopt;
 }
 
 /// And its granularities, each piece of which runs from its start to the next.
 std::optional<Kind> granularityKind(uint granularity)
 {
-    constexpr Kind kinds[] = {Kind::Character, Kind::WordStart, Kind::SentenceStart, Kind::LineStart, Kind::Paragraph};
-    return granularity < std::size(kinds) ? std::optional(kinds[granularity]) : std::nullopt;
+    constexpr std::array kinds{Kind::Character, Kind::WordStart, Kind::SentenceStart, Kind::LineStart, Kind::Paragraph};
+    return granularity < kinds.size() ? std::optional(kinds.at(granularity)) : std::nullopt;
 }
 
 QSpiAccessibleBridge *platformBridge()
