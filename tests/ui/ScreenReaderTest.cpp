@@ -815,6 +815,11 @@ TEST_F(ScreenReaderTest, ReadsATextAsItStandsCountedInCharacters)
     EXPECT_EQ(reader->textProperty(model, "CharacterCount").toInt(), 20);
     EXPECT_EQ(reader->textProperty(model, "CaretOffset").toInt(), 20);
     EXPECT_EQ(told(reader->askText(model, "GetTextAtOffset", {10, wordStart})), "{naïve |9|15}");
+    const QVariantList letter = reader->askText(model, "GetCharacterExtents", {10, onTheScreen});
+    ASSERT_EQ(letter.size(), 4);
+    const QPoint middle =
+        QRect(letter.at(0).toInt(), letter.at(1).toInt(), letter.at(2).toInt(), letter.at(3).toInt()).center();
+    EXPECT_EQ(told(reader->askText(model, "GetOffsetAtPoint", {middle.x(), middle.y(), onTheScreen})), "{10}");
 }
 
 TEST_F(ScreenReaderTest, OrcaReadsLinesAndWordsAsInAGtkTextView)

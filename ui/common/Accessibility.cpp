@@ -342,21 +342,31 @@ public:
     int offsetAtPoint(const QPoint &point) const override
     {
         const QPointF local = item()->mapFromGlobal(point);
-        if (!item()->contains(local)) {
+        if (!item()->contains(local) || !caretRect(0)) {
             return -1;
         }
-        int position = -1;
+        // Where the text would put the caret, and from there the character whose caret stands at or before the point
+        // and whose next one stands beyond it, on the line of the point.
+        int position = 0;
         if (auto *input = qobject_cast<QQuickTextInput *>(item())) {
             position = QQuickTextInputPrivate::get(input)->positionAt(local, QTextLine::CursorOnCharacter);
         } else if (auto *edit = qobject_cast<QQuickTextEdit *>(item())) {
-            // Where the caret would go, which is after the character when the point is on its second half.
             position = edit->positionAt(local.x(), local.y());
-            const QRectF caret = edit->positionToRectangle(position);
-            if (position > 0 && caret.left() > local.x() && caret.top() <= local.y() && local.y() < caret.bottom()) {
-                --position;
-            }
         }
-        return position < 0 ? -1 : accessibleText().offsetOf(position);
+        const AccessibleText text = accessibleText();
+        const auto caretAt = [&](qsizetype at) { return caretRect(at).value_or(QRectF()); };
+        const auto isOnTheLine = [&](qsizetype at) {
+            const QRectF caret = caretAt(at);
+            return caret.top() <= local.y() && local.y() < caret.bottom();
+        };
+        qsizetype at = std::clamp<qsizetype>(position, 0, text.text().size());
+        while (at < text.text().size() && isOnTheLine(at + 1) && caretAt(at + 1).left() <= local.x()) {
+            ++at;
+        }
+        while (at > 0 && caretAt(at).left() > local.x() && isOnTheLine(at - 1)) {
+            --at;
+        }
+        return text.offsetOf(at);
     }
 
 protected:
