@@ -6,6 +6,12 @@
 
 namespace {
 
+const QString promptField = "Enter a system prompt that will be prepended to every conversation...";
+
+/// Pasted into the system prompt: emoji beyond the first plane, a blank line and a final break. 55 characters, 58
+/// UTF-16 units.
+const QString pasted = QString::fromUtf8("first line\nsmile 😀😀 and 👍 end of line two\n\nfourth line\n");
+
 /// The real program on a real desktop, heard as a screen reader hears it: what it says of each control must be what
 /// the eye sees, and its actions must do what a click does.
 class ScreenReaderTest : public DesktopFixture
@@ -158,6 +164,32 @@ protected:
         }
     }
 
+    /// Settings, with the system prompt in view that holds what was pasted.
+    void showThePastedPrompt()
+    {
+        skipFirstRun();
+        AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
+        AppConfig::defaults().set(PreferenceKey::systemPrompt, pasted);
+        launch(1);
+        VirtualDesktop::waitForFocus(mainWindow);
+        press("Settings");
+        scrollTo(promptField);
+    }
+
+    /// Where the character at this offset is on the screen, and which character a screen reader finds at its middle.
+    [[nodiscard]] std::pair<QRect, QString> whereIs(const ScreenReader::Element &element, int offset) const
+    {
+        constexpr uint onTheScreen = 0;
+        const QVariantList box = reader->askText(element, "GetCharacterExtents", {offset, onTheScreen});
+        if (box.size() != 4) {
+            return {};
+        }
+        const QRect area(box.at(0).toInt(), box.at(1).toInt(), box.at(2).toInt(), box.at(3).toInt());
+        const QVariantList found =
+            reader->askText(element, "GetOffsetAtPoint", {area.center().x(), area.center().y(), onTheScreen});
+        return {area, found.value(0).toString()};
+    }
+
     /// Waits until what is said of it holds.
     [[nodiscard]] bool becomes(const QString &name, const std::function<bool(const ScreenReader::Element &)> &holds,
                                const QString &role = {}) const
@@ -168,12 +200,6 @@ protected:
         });
     }
 };
-
-const QString promptField = "Enter a system prompt that will be prepended to every conversation...";
-
-/// Pasted into the system prompt: emoji beyond the first plane, a blank line and a final break. 55 characters, 58
-/// UTF-16 units.
-const QString pasted = QString::fromUtf8("first line\nsmile 😀😀 and 👍 end of line two\n\nfourth line\n");
 
 bool isEnabled(const ScreenReader::Element &element)
 {
@@ -749,13 +775,7 @@ TEST_F(ScreenReaderTest, OrcaSaysEachFieldsValueWhereTheFocusComes)
 
 TEST_F(ScreenReaderTest, ReadsATextAsItStandsCountedInCharacters)
 {
-    skipFirstRun();
-    AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
-    AppConfig::defaults().set(PreferenceKey::systemPrompt, pasted);
-    launch(1);
-    VirtualDesktop::waitForFocus(mainWindow);
-    press("Settings");
-    scrollTo(promptField);
+    showThePastedPrompt();
     const ScreenReader::Element prompt = find(promptField, "text");
     EXPECT_EQ(reader->text(prompt), pasted);
     EXPECT_EQ(reader->textProperty(prompt, "CharacterCount").toInt(), 55);
@@ -793,14 +813,10 @@ TEST_F(ScreenReaderTest, ReadsATextAsItStandsCountedInCharacters)
     EXPECT_EQ(told(reader->askText(prompt, "GetNSelections", {})), "{0}");
 
     // Where a character is on the screen, and which is at a point.
-    constexpr uint onTheScreen = 0;
-    const QVariantList box = reader->askText(prompt, "GetCharacterExtents", {20, onTheScreen});
-    ASSERT_EQ(box.size(), 4);
-    const QRect area(box.at(0).toInt(), box.at(1).toInt(), box.at(2).toInt(), box.at(3).toInt());
+    const auto [area, found] = whereIs(prompt, 20);
     EXPECT_GT(area.width(), 0);
     EXPECT_TRUE(prompt.area.contains(area.center())) << area.x() << ", " << area.y();
-    EXPECT_EQ(told(reader->askText(prompt, "GetOffsetAtPoint", {area.center().x(), area.center().y(), onTheScreen})),
-              "{20}");
+    EXPECT_EQ(found, "20");
 
     // A field of one line, typed into.
     press("Models");
@@ -815,22 +831,12 @@ TEST_F(ScreenReaderTest, ReadsATextAsItStandsCountedInCharacters)
     EXPECT_EQ(reader->textProperty(model, "CharacterCount").toInt(), 20);
     EXPECT_EQ(reader->textProperty(model, "CaretOffset").toInt(), 20);
     EXPECT_EQ(told(reader->askText(model, "GetTextAtOffset", {10, wordStart})), "{naïve |9|15}");
-    const QVariantList letter = reader->askText(model, "GetCharacterExtents", {10, onTheScreen});
-    ASSERT_EQ(letter.size(), 4);
-    const QPoint middle =
-        QRect(letter.at(0).toInt(), letter.at(1).toInt(), letter.at(2).toInt(), letter.at(3).toInt()).center();
-    EXPECT_EQ(told(reader->askText(model, "GetOffsetAtPoint", {middle.x(), middle.y(), onTheScreen})), "{10}");
+    EXPECT_EQ(whereIs(model, 10).second, "10");
 }
 
 TEST_F(ScreenReaderTest, OrcaReadsLinesAndWordsAsInAGtkTextView)
 {
-    skipFirstRun();
-    AppConfig::defaults().set(PreferenceKey::systemPromptEnabled, true);
-    AppConfig::defaults().set(PreferenceKey::systemPrompt, pasted);
-    launch(1);
-    VirtualDesktop::waitForFocus(mainWindow);
-    press("Settings");
-    scrollTo(promptField);
+    showThePastedPrompt();
     focus(promptField, "text");
     Orca orca(*reader);
     expectToHear(orca, {{"ctrl+Home", "first line"},
