@@ -2,6 +2,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/SmallDisk.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -36,9 +37,19 @@ protected:
         expectOnlyLogLines();
     }
 
+    /// Where it has come to rest: a page that slides in carries its controls along under the pointer.
     void click(const QString &name, const QString &role = {}) const
     {
-        VirtualDesktop::click(reader->waitFor(name, role).area.center());
+        QRect area;
+        QElapsedTimer still;
+        require(waitUntil([&] {
+                    if (const QRect now = reader->waitFor(name, role).area; now != std::exchange(area, now)) {
+                        still.start();
+                    }
+                    return still.elapsed() >= 100;
+                }),
+                name + " does not come to rest");
+        VirtualDesktop::click(area.center());
     }
 
     void type(const QString &field, const QString &text) const
