@@ -69,6 +69,13 @@ void announceLater(QQuickItem *item)
         Qt::QueuedConnection);
 }
 
+/// Whoever had the events before us, whom we pass them on to.
+QAccessible::UpdateHandler &passedOnTo()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
 void tell(QAccessibleEvent *event)
 {
     auto *item = qobject_cast<QQuickItem *>(event->object());
@@ -101,7 +108,9 @@ void tell(QAccessibleEvent *event)
     default:
         break;
     }
-    if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    if (QAccessible::UpdateHandler next = passedOnTo()) {
+        next(event);
+    } else if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
         platform->notifyAccessibilityUpdate(event);
     }
 }
@@ -110,5 +119,8 @@ void tell(QAccessibleEvent *event)
 
 void Announcer::install()
 {
-    QAccessible::installUpdateHandler(tell);
+    // Installed twice, it would pass each event on to itself.
+    if (const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(tell); before != tell) {
+        passedOnTo() = before;
+    }
 }

@@ -4,7 +4,8 @@
 /// bar that appears.
 namespace Announcer {
 
-/// Before any window is shown.
+/// Before any window is shown. It passes every event on to the handler that was installed before it, if any, else to
+/// the platform.
 void install();
 
 } // namespace Announcer
