@@ -95,3 +95,21 @@ TEST_F(AnnouncerTest, PassesEveryEventOnToTheHandlerInstalledBeforeIt)
     QAccessible::updateAccessibility(&event);
     EXPECT_EQ(count(QAccessible::NameChanged, label), 1);
 }
+
+TEST_F(AnnouncerTest, RenewalsLeaveNoStateChangeBehind)
+{
+    openDashboard();
+    QQuickItem &slider = find("Access level");
+    const qsizetype unrenewed = enabledChangesOfOneToggle(slider);
+    EXPECT_GE(unrenewed, 1);
+
+    // Each step is told as the focus coming to the slider anew, under an object of its own.
+    focusOn(slider);
+    constexpr int steps = 30;
+    for (int step = 0; step < steps; ++step) {
+        const qsizetype focused = count(QAccessible::Focus, slider);
+        press(step % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+        ASSERT_TRUE(waitUntil([&] { return count(QAccessible::Focus, slider) > focused; })) << step;
+    }
+    EXPECT_EQ(enabledChangesOfOneToggle(slider), unrenewed);
+}
