@@ -113,3 +113,25 @@ TEST_F(AnnouncerTest, RenewalsLeaveNoStateChangeBehind)
     }
     EXPECT_EQ(enabledChangesOfOneToggle(slider), unrenewed);
 }
+
+TEST_F(AnnouncerTest, APageTurnIsToldOnceWhenAllOfItHasChanged)
+{
+    AppConfig::defaults().apply(PreferenceKey::eulaAccepted, true);
+    AppConfig::defaults().apply(PreferenceKey::eulaVersion, Legal::currentEULAVersion);
+    launch();
+    QQuickItem &next = find("Get Started");
+    focusOn(next);
+    told().clear();
+
+    // Its name and its description change together.
+    press(Qt::Key_Space);
+    ASSERT_TRUE(shows("Local Inference"));
+    ASSERT_TRUE(waitUntil([&] { return count(QAccessible::Focus, next) > 0; }));
+    QStringList focused;
+    for (const Told &event : told()) {
+        if (event.type == QAccessible::Focus) {
+            focused.append(event.name + ": " + event.description);
+        }
+    }
+    EXPECT_EQ(focused, QStringList{"Continue: Local Inference"});
+}
