@@ -135,3 +135,17 @@ TEST_F(AnnouncerTest, APageTurnIsToldOnceWhenAllOfItHasChanged)
     }
     EXPECT_EQ(focused, QStringList{"Continue: Local Inference"});
 }
+
+TEST_F(AnnouncerTest, TheAgreementThatGoesIsNotToldAsShown)
+{
+    launch();
+    press(Qt::Key_End);
+    ASSERT_TRUE(waitUntil([&] { return find("Accept").isEnabled(); }));
+    told().clear();
+    click("Accept");
+    ASSERT_TRUE(shows("Get Started"));
+    QCoreApplication::processEvents();
+    const qsizetype outOfWindow = std::ranges::count_if(
+        told(), [](const Told &event) { return event.type == QAccessible::ObjectShow && !event.isInWindow; });
+    EXPECT_EQ(outOfWindow, 0);
+}

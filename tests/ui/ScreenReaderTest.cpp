@@ -654,6 +654,22 @@ TEST_F(ScreenReaderTest, OrcaSaysWhatOpensAcceptAndWhenItOpens)
                         {"Tab", "Accept push button."}});
 }
 
+TEST_F(ScreenReaderTest, OrcaSaysNothingOfTheNotificationThatGoesWithTheAgreement)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    expectToHear(orca, {{"End", "You can accept the agreement now."},
+                        {"Tab", "Decline push button."},
+                        {"Tab", "Accept push button."}});
+    orca.mark();
+    VirtualDesktop::press("space");
+    orca.waitToHear("Get Started push button. Welcome to VYR Base.");
+    EXPECT_FALSE(orca.heard().join(u' ').contains("notification")) << orca.heard().join(u' ').toStdString();
+    EXPECT_FALSE(reader->find("You can accept the agreement now"));
+}
+
 TEST_F(ScreenReaderTest, OrcaSaysWhichTabIsSelected)
 {
     skipFirstRun();

@@ -104,6 +104,12 @@ void tell(QAccessibleEvent *event)
         if (told->role() == QAccessible::ProgressBar && !shownBars().contains(item)) {
             shownBars().append(item);
         }
+        // What is in no window shows nowhere. Qt tells of such items as shown while a screen is being made, and
+        // again when a screen that goes (the agreement that gives way to the wizard) is taken apart: a screen
+        // reader would then speak a notification among them, with nothing left to say of it.
+        if (!item->window()) {
+            return;
+        }
         break;
     default:
         break;
