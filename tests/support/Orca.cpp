@@ -7,8 +7,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-#include <csignal>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -65,7 +63,7 @@ Orca::Orca(const ScreenReader & /*reader*/, Debugging debugging)
 Orca::~Orca()
 {
     // It would end on SIGTERM only once an event wakes it, and has nothing to keep.
-    ::kill(m_process.id(), SIGKILL);
+    m_process.kill();
 }
 
 void Orca::read()

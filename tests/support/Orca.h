@@ -26,6 +26,8 @@ public:
     void waitToHear(const QString &piece);
     /// Whether it has said that since the mark, with a while to say it in.
     [[nodiscard]] bool hears(const QString &piece);
+    /// Its process; 0 once it has ended.
+    [[nodiscard]] pid_t id() const { return m_process.id(); }
 
 private:
     void read();

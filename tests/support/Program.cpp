@@ -48,6 +48,14 @@ int Program::terminate()
     return waitForExit();
 }
 
+int Program::kill()
+{
+    // Qt signals the child only until it has seen it end; id() is 0 from then on, and kill(0) would end the whole
+    // process group.
+    m_process.kill();
+    return waitForExit();
+}
+
 QString tokenInSecretsFile()
 {
     return Json::parse(Files::read(Paths::dataFolder() + "/secrets.json").value)["server.token"].toString();

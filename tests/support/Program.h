@@ -18,6 +18,8 @@ public:
     int waitForExit();
     /// Sends SIGTERM and waits for the exit.
     int terminate();
+    /// Sends SIGKILL, if it still runs, and waits for the exit.
+    int kill();
 
 private:
     QByteArray m_output;

@@ -4,6 +4,10 @@
 
 #include <QTcpServer>
 
+#include <unistd.h>
+
+#include <csignal>
+
 namespace {
 
 const QString promptField = "Enter a system prompt that will be prepended to every conversation...";
@@ -710,6 +714,51 @@ TEST_F(ScreenReaderTest, OrcaSaysWhatOpensAcceptAndWhenItOpens)
                         {"End", "You can accept the agreement now."},
                         {"Tab", "Decline push button."},
                         {"Tab", "Accept push button."}});
+}
+
+TEST_F(ScreenReaderTest, OrcaSaysNothingOfTheNotificationThatGoesWithTheAgreement)
+{
+    launch();
+    VirtualDesktop::waitForFocus(mainWindow);
+    Orca orca(*reader);
+
+    expectToHear(orca, {{"End", "You can accept the agreement now."},
+                        {"Tab", "Decline push button."},
+                        {"Tab", "Accept push button."}});
+    orca.mark();
+    VirtualDesktop::press("space");
+    orca.waitToHear("Get Started push button. Welcome to VYR Base.");
+    EXPECT_FALSE(orca.heard().join(u' ').contains("notification")) << orca.heard().join(u' ').toStdString();
+    EXPECT_FALSE(reader->find("You can accept the agreement now"));
+}
+
+/// Orca's harness, which ends Orca with the test by a signal that must reach nothing else.
+using OrcaHarnessInASession = ScreenReaderTest;
+
+/// The part that would end its process group, which only the next test runs, in a session of its own.
+TEST_F(OrcaHarnessInASession, EndsOnceOrcaHasEnded)
+{
+    if (::getpgrp() != ::getpid()) {
+        GTEST_SKIP() << "Runs only in a process group of its own";
+    }
+    std::optional<Orca> orca(std::in_place, *reader);
+    ASSERT_GT(orca->id(), 0);
+    ::kill(orca->id(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return orca->id() == 0; }));
+    orca.reset();
+}
+
+TEST(OrcaHarness, SignalsNothingButARunningOrca)
+{
+    // A signal to the test's process group would end that test alone, where under CTest it would end CTest and every
+    // test beside it.
+    Program session("setsid", {"--wait", QCoreApplication::applicationFilePath(),
+                               "--gtest_filter=OrcaHarnessInASession.EndsOnceOrcaHasEnded"});
+    ASSERT_EQ(session.waitForExit(), 0) << session.output().toStdString();
+    if (session.output().contains("[  SKIPPED ]")) {
+        GTEST_SKIP() << session.output().toStdString();
+    }
+    EXPECT_THAT(session.output().toStdString(), testing::HasSubstr("[       OK ] OrcaHarnessInASession"));
 }
 
 TEST_F(ScreenReaderTest, OrcaSaysWhichTabIsSelected)

@@ -52,7 +52,7 @@ public:
     explicit ItemInterface(QQuickItem *item)
         : QAccessibleQuickItem(item)
     {
-        QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
+        m_enabledChange = QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
             if (QAccessible::isActive()) {
                 QAccessible::State changed;
                 changed.disabled = true;
@@ -61,6 +61,9 @@ public:
             }
         });
     }
+    // The item outlives its interface whenever a screen reader is to meet it anew: the change is told once, by the
+    // interface that stands for it now.
+    ~ItemInterface() override { QObject::disconnect(m_enabledChange); }
 
     QAccessible::State state() const override
     {
@@ -503,6 +506,8 @@ private:
         }
         return static_cast<QQuickPopupItemPrivate *>(QQuickItemPrivate::get(item))->popup;
     }
+
+    QMetaObject::Connection m_enabledChange;
 };
 
 /// Asked for every class of an object from the most derived on, so it answers before Qt Quick's, which does only for

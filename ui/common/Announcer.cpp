@@ -69,6 +69,13 @@ void announceLater(QQuickItem *item)
         Qt::QueuedConnection);
 }
 
+/// Whoever had the events before us, whom we pass them on to.
+QAccessible::UpdateHandler &passedOnTo()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
 void tell(QAccessibleEvent *event)
 {
     auto *item = qobject_cast<QQuickItem *>(event->object());
@@ -97,11 +104,19 @@ void tell(QAccessibleEvent *event)
         if (told->role() == QAccessible::ProgressBar && !shownBars().contains(item)) {
             shownBars().append(item);
         }
+        // What is in no window shows nowhere. Qt tells of such items as shown while a screen is being made, and
+        // again when a screen that goes (the agreement that gives way to the wizard) is taken apart: a screen
+        // reader would then speak a notification among them, with nothing left to say of it.
+        if (!item->window()) {
+            return;
+        }
         break;
     default:
         break;
     }
-    if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    if (QAccessible::UpdateHandler next = passedOnTo()) {
+        next(event);
+    } else if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
         platform->notifyAccessibilityUpdate(event);
     }
 }
@@ -110,5 +125,8 @@ void tell(QAccessibleEvent *event)
 
 void Announcer::install()
 {
-    QAccessible::installUpdateHandler(tell);
+    // Installed twice, it would pass each event on to itself.
+    if (const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(tell); before != tell) {
+        passedOnTo() = before;
+    }
 }
