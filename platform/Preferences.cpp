@@ -39,6 +39,19 @@ QVariantMap decode(const QByteArray &bytes)
     return stream.status() == QDataStream::Ok ? values : QVariantMap();
 }
 
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// Whether a change made from `now` on would give the file other times than these: its clock ticks and its granule
+/// (up to two seconds) are far behind.
+bool isLongBefore(const timespec &time, const timespec &now)
+{
+    constexpr time_t margin = 3;
+    return time.tv_sec + margin < now.tv_sec;
+}
+
 /// Kept for the durable keys: all of them may change at once, and a list among them may grow meanwhile.
 qsizetype roomFor(qsizetype recordSize)
 {
@@ -208,25 +221,60 @@ bool Preferences::remove(const QString &key)
 bool Preferences::ensureFileExists()
 {
     const std::scoped_lock lock(m_writeMutex, m_reserveMutex);
-    const bool exists = QFileInfo::exists(m_file) || !replaceFile(IniFile::format({}));
+    struct stat written{};
+    bool isSealed = false;
+    const bool exists = QFileInfo::exists(m_file) || !replaceFile(IniFile::format({}), written, isSealed);
     if (exists) {
         std::ignore = reserveRoom();
     }
     return exists;
 }
 
+Preferences::Revision Preferences::revisionOf(const struct stat &status)
+{
+    return {.exists = true,
+            .device = status.st_dev,
+            .inode = status.st_ino,
+            .size = status.st_size,
+            .modified = status.st_mtim,
+            .changed = status.st_ctim};
+}
+
 Preferences::Revision Preferences::currentRevision() const
 {
     struct stat status{};
-    ::stat(m_nativeFile, &status);
-    return {status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    return ::stat(m_nativeFile, &status) == 0 ? revisionOf(status) : Revision{};
+}
+
+bool Preferences::isKnown(const Revision &revision) const
+{
+    if (!m_revision || revision.exists != m_revision->exists) {
+        return false;
+    }
+    // A file that is made shows, whenever it comes.
+    if (!revision.exists) {
+        return true;
+    }
+    const bool isSameFile = revision.device == m_revision->device && revision.inode == m_revision->inode
+                         && revision.size == m_revision->size && revision.modified == m_revision->modified;
+    switch (m_trust) {
+    case Trust::seal:
+        return isSameFile;
+    case Trust::status:
+        return isSameFile && revision.changed == m_revision->changed;
+    case Trust::none:
+        return false;
+    }
+    return false;
 }
 
 bool Preferences::refresh() const
 {
-    // The gateway reads preferences on every request: one stat() is far cheaper than opening QSettings.
+    // The gateway reads preferences on every request: one stat() is far cheaper than reading the file.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     const Revision revision = currentRevision();
-    if (revision == m_revision) {
+    if (isKnown(revision)) {
         return true;
     }
     const Result<QByteArray> content = Files::read(m_file);
@@ -234,11 +282,22 @@ bool Preferences::refresh() const
     if (content.failure && !isMissing) {
         return false;
     }
+    // The status was taken before the content was read: a change made after the reading shows in it once the
+    // clock is past the file's times.
+    const Trust trust =
+        isLongBefore(revision.modified, now) && isLongBefore(revision.changed, now) ? Trust::status : Trust::none;
+    if (!m_digest.isEmpty() && content.value == m_content) {
+        m_revision = revision;
+        m_trust = trust;
+        return true;
+    }
     // What a write under way has just put in the file's place need not be parsed again.
     if (!isMissing && m_pending && content.value == m_pending->content) {
         m_stored = m_pending->values;
         m_digest = m_pending->digest;
+        m_content = m_pending->content;
         m_revision = revision;
+        m_trust = trust;
         return true;
     }
     // The values and the digest are of the same bytes.
@@ -248,7 +307,9 @@ bool Preferences::refresh() const
     }
     m_stored = std::move(*values);
     m_digest = ReservedFile::digestOf(content.value);
+    m_content = content.value;
     m_revision = revision;
+    m_trust = trust;
     return true;
 }
 
@@ -290,8 +351,10 @@ bool Preferences::write(const QVariantMap &changes)
             lock.unlock();
         }
     }
+    struct stat written{};
+    bool isSealed = false;
     if (!failure) {
-        failure = replaceFile(content);
+        failure = replaceFile(content, written, isSealed);
     }
 
     const std::scoped_lock reserveLock(m_reserveMutex);
@@ -308,7 +371,10 @@ bool Preferences::write(const QVariantMap &changes)
     const bool isNewest = m_durableChanges == durableChanges;
     m_stored = values;
     m_digest = digest;
-    m_revision = currentRevision();
+    m_content = content;
+    // What we wrote, never what the path shows by now: a change may have come right after it.
+    m_revision = revisionOf(written);
+    m_trust = isSealed ? Trust::seal : Trust::none;
     m_unsaved.removeIf(
         [&](QVariantMap::iterator entry) { return applied.contains(entry.key()) && applied[entry.key()] == *entry; });
     lock.unlock();
@@ -369,10 +435,10 @@ Failure Preferences::reserveRoom(qsizetype recordSize)
     return m_reserve.reserve(roomFor(size));
 }
 
-Failure Preferences::replaceFile(const QByteArray &content) const
+Failure Preferences::replaceFile(const QByteArray &content, struct stat &written, bool &isSealed) const
 {
     if (!QFileInfo::exists(m_file)) {
         Files::makePrivateFolder(QFileInfo(m_file).path());
     }
-    return Files::writeAtomically(m_file, content, Files::Access::OwnerOnly);
+    return Files::writeAtomically(m_file, content, Files::Access::OwnerOnly, written, isSealed);
 }

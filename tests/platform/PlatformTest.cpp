@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/ReservedFile.h"
 #include "platform/SecretStore.h"
+#include "tests/support/Isolation.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/Testing.h"
 
@@ -16,6 +17,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,6 +105,87 @@ TEST(Files, TheSweepRemovesOurTemporariesAndNothingElse)
     EXPECT_EQ(readFile(elsewhere), "beyond a link");
     for (const QString &name : removed) {
         EXPECT_FALSE(QFileInfo::exists(inHome("Documents/" + name))) << name.toStdString();
+    }
+}
+
+namespace {
+
+/// A file system that stamps files at the clock tick, whatever the kernel does for others.
+class RamDisk
+{
+public:
+    explicit RamDisk(QString folder)
+        : m_folder(std::move(folder))
+        , m_isMounted(Isolation::hasPrivateMounts() && QDir().mkpath(m_folder)
+                      && ::mount("ramfs", QFile::encodeName(m_folder), "ramfs", 0, "mode=0700") == 0)
+    {
+    }
+    ~RamDisk()
+    {
+        if (m_isMounted) {
+            ::umount2(QFile::encodeName(m_folder), MNT_DETACH);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(RamDisk)
+
+    [[nodiscard]] bool isMounted() const { return m_isMounted; }
+
+private:
+    const QString m_folder;
+    const bool m_isMounted;
+};
+
+/// As an editor that saves in place, or a script, changes a text of the same length.
+void editInPlace(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 at = file.readAll().indexOf(from);
+    ASSERT_GE(at, 0) << from.toStdString();
+    file.seek(at);
+    file.write(to);
+}
+
+} // namespace
+
+TEST(Preferences, AnEditRightAfterOurOwnWriteIsReadBeforeTheNextWriteAndBeforeARecordNamesAState)
+{
+    const RamDisk disk(inHome("ram"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("ram/app.conf");
+    Preferences preferences(file, {"level"});
+    ASSERT_TRUE(preferences.set("prompt", "brief"));
+    ASSERT_TRUE(preferences.set("level", 5));
+    ASSERT_TRUE(preferences.ensureFileExists());
+    // Within the clock tick of our write, the edit leaves size, inode and times as they were.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(preferences.set("note", round % 2 == 0 ? "even" : "odd!"));
+        editInPlace(file, "prompt=brief", "prompt=kinds");
+        ASSERT_TRUE(preferences.set("count", round % 10));
+        EXPECT_TRUE(readFile(file).contains("prompt=kinds"));
+
+        ASSERT_TRUE(preferences.set("note", round % 2 == 0 ? "odd!" : "even"));
+        editInPlace(file, "prompt=kinds", "prompt=brief");
+        // A kill now leaves the record and the file: the record must stand over the file as the edit left it.
+        const int level = round % 2;
+        ASSERT_TRUE(preferences.applyDurably("level", level));
+        const ReservedFile::Record record = ReservedFile(file + ".reserve").read();
+        const QByteArray content = readFile(file);
+        EXPECT_TRUE(record.appliesTo(ReservedFile::digestOf(content))
+                    || content.contains("\nlevel=" + QByteArray::number(level) + '\n'));
+        EXPECT_TRUE(preferences.flush());
+        EXPECT_TRUE(readFile(file).contains("prompt=brief"));
+
+        // Two edits from outside within one tick: the second is read as well as the first.
+        editInPlace(file, "prompt=brief", "prompt=quiet");
+        EXPECT_EQ(preferences.text("prompt"), "quiet");
+        editInPlace(file, "prompt=quiet", "prompt=plain");
+        EXPECT_EQ(preferences.text("prompt"), "plain");
+        editInPlace(file, "prompt=plain", "prompt=brief");
     }
 }
 
