@@ -94,9 +94,9 @@ private:
     [[nodiscard]] Failure replaceFile(const QByteArray &content, struct stat &written, bool &isSealed) const;
     /// At start: the changes kept for the file as it is now are applied, and the others dropped.
     void recover();
-    /// Makes the record of the changes kept stand over the state `digest` of the file as well, when a durable change
-    /// came after the `durableChanges`th, which the content lacks. Needs `m_reserveMutex`.
-    Failure keepReservedOver(quint64 durableChanges, const QByteArray &digest);
+    /// Makes the record of the changes kept stand over the state `digest` of the file, holding `values`, as well, when
+    /// a durable change came after the `durableChanges`th, which the content lacks. Needs `m_reserveMutex`.
+    Failure keepReservedOver(quint64 durableChanges, const QVariantMap &values, const QByteArray &digest);
     /// Room for a record of every durable key as the values are now, and for one of `recordSize` bytes.
     /// Needs `m_reserveMutex`.
     Failure reserveRoom(qsizetype recordSize = 0);
@@ -118,6 +118,9 @@ private:
     /// The changes that the reserved room holds, over the states of the file that it names.
     QVariantMap m_reserved;
     QList<QByteArray> m_reservedBases;
+    /// For each key kept, its lines in those states: a file that a person edited later still takes the changes of the
+    /// keys that they left as they were.
+    QVariantMap m_reservedPrevious;
 
     mutable std::mutex m_valuesMutex;
     mutable std::optional<Revision> m_revision;

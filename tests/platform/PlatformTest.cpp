@@ -356,6 +356,85 @@ TEST(Preferences, AKeptChangeGivesWayToAFileThatChangedSince)
     }
 }
 
+TEST(Preferences, AnEditOfOtherKeysLeavesAKeptChangeStanding)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    const QString reserve = file + ".reserve";
+    // What a person changes in place, on the full disk, after the lowering to 1 was kept beside the file.
+    const struct {
+        const char *change;
+        QByteArray from;
+        QByteArray to;
+        int levelAtStart;
+    } cases[] = {
+        {"another key", "vyrSystemPrompt=brief", "vyrSystemPrompt=kinds", 1},
+        {"the level", "vyrAccessLevel=5", "vyrAccessLevel=4", 4},
+        {"both", "vyrAccessLevel=5\nvyrSystemPrompt=brief", "vyrAccessLevel=3\nvyrSystemPrompt=kinds", 3},
+    };
+    for (const auto &[change, from, to, levelAtStart] : cases) {
+        SCOPED_TRACE(change);
+        QFile::remove(file);
+        QFile::remove(reserve);
+        auto preferences = std::make_unique<Preferences>(file, QStringList{"vyrAccessLevel"});
+        ASSERT_TRUE(preferences->set("vyrSystemPrompt", "brief"));
+        ASSERT_TRUE(preferences->set("vyrAccessLevel", 5));
+        ASSERT_TRUE(preferences->ensureFileExists());
+        disk.fill();
+        ASSERT_TRUE(preferences->applyDurably("vyrAccessLevel", 1));
+        editInPlace(file, from, to);
+        preferences->close();
+        preferences.reset();
+
+        disk.makeRoom();
+        preferences = std::make_unique<Preferences>(file, QStringList{"vyrAccessLevel"});
+        EXPECT_EQ(preferences->integer("vyrAccessLevel"), levelAtStart);
+        EXPECT_TRUE(waitUntil([&] { return ReservedFile(reserve).read().isEmpty(); }));
+        const QByteArray content = readFile(file);
+        EXPECT_TRUE(content.contains("vyrAccessLevel=" + QByteArray::number(levelAtStart) + '\n'));
+        EXPECT_TRUE(content.contains(to.sliced(to.indexOf("=") + 1)));
+    }
+
+    // A record of the earlier form tells nothing of the keys: a file edited since wins whole, as it did.
+    writeFile(file, "[General]\nvyrAccessLevel=5\nvyrSystemPrompt=brief\n");
+    ReservedFile reserved(reserve);
+    ASSERT_EQ(reserved.write(
+                  {.changes = keptChanges({{"vyrAccessLevel", 1}}), .bases = {ReservedFile::digestOf(readFile(file))}}),
+              std::nullopt);
+    editInPlace(file, "brief", "kinds");
+    EXPECT_EQ(Preferences(file, {"vyrAccessLevel"}).integer("vyrAccessLevel"), 5);
+}
+
+TEST(Preferences, ARecordThatCouldNotBeClearedIsClearedAtTheNextWrite)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    const QByteArray reserve = QFile::encodeName(file + ".reserve");
+    auto preferences = std::make_unique<Preferences>(file, QStringList{"level"});
+    ASSERT_TRUE(preferences->set("level", 5));
+    ASSERT_TRUE(preferences->ensureFileExists());
+    disk.fill();
+    ASSERT_TRUE(preferences->applyDurably("level", 1));
+    // The room can be read and not written while the file takes the lowering.
+    ASSERT_EQ(::mount(reserve, reserve, nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, reserve, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    disk.makeRoom();
+    EXPECT_TRUE(preferences->flush());
+    EXPECT_TRUE(readFile(file).contains("level=1"));
+    ::umount2(reserve, MNT_DETACH);
+
+    // Raised again, the file is back at the line that the record was kept over.
+    ASSERT_TRUE(preferences->set("level", 5));
+    preferences.reset();
+    EXPECT_EQ(Preferences(file, {"level"}).integer("level"), 5);
+}
+
 TEST(Preferences, AKeptChangeNeverStandsOverTheNewerFileThatTookIt)
 {
     const SmallDisk disk(inHome("disk"));
