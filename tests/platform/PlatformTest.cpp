@@ -629,6 +629,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         std::function<void()> make;
     } cases[] = {
         {"a link", [&] { QFile::link(inHome("notes.txt"), reserve); }},
+        {"a hard link", [&] { ::link(QFile::encodeName(inHome("notes.txt")), QFile::encodeName(reserve)); }},
         {"a FIFO", [&] { ::mkfifo(QFile::encodeName(reserve), 0600); }},
         {"a folder", [&] { QDir().mkpath(reserve); }},
     };
@@ -636,6 +637,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         SCOPED_TRACE(kind);
         writeFile(file, "[General]\nlevel=4\n");
         writeFile(inHome("notes.txt"), notes);
+        const unsigned notesMode = permissionsOf(inHome("notes.txt"));
         QFile::remove(reserve);
         make();
         const qsizetype linesBefore = logLines("not a file of ours").size();
@@ -647,6 +649,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         EXPECT_TRUE(made.isFile() && !made.isSymLink());
         EXPECT_EQ(permissionsOf(reserve), 0600U);
         EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+        EXPECT_EQ(permissionsOf(inHome("notes.txt")), notesMode);
         EXPECT_TRUE(preferences.applyDurably("level", 2));
         EXPECT_EQ(logLines("not a file of ours").size(), linesBefore + 1);
 
@@ -656,6 +659,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         EXPECT_TRUE(preferences.applyDurably("level", 1));
         EXPECT_TRUE(QFileInfo(reserve).isFile() && !QFileInfo(reserve).isSymLink());
         EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+        EXPECT_EQ(permissionsOf(inHome("notes.txt")), notesMode);
         EXPECT_EQ(logLines("not a file of ours").size(), linesBefore + 2);
         EXPECT_TRUE(logLines("Could not keep").isEmpty());
     }
