@@ -706,6 +706,26 @@ TEST(ReservedFile, ReadsNoMoreThanARecordCanHold)
     EXPECT_TRUE(ReservedFile(path).read().isEmpty());
 }
 
+TEST(ReservedFile, WritesNoRecordThatItWouldNotRead)
+{
+    const QString path = inHome("reserved");
+    ReservedFile reserved(path);
+    ASSERT_EQ(reserved.reserve(ReservedFile::maxRecordSize), std::nullopt);
+    const QList<QByteArray> bases{ReservedFile::digestOf("a state")};
+    // Around the largest record, and up to the end of the room's last page.
+    for (const qsizetype size :
+         {ReservedFile::maxRecordSize - 1, ReservedFile::maxRecordSize, ReservedFile::maxRecordSize + 1,
+          ReservedFile::maxRecordSize + 2048, reserved.capacity()}) {
+        SCOPED_TRACE(size);
+        const ReservedFile::Record record{.changes = QByteArray(size - 4 - 32, 'x'), .bases = bases};
+        ASSERT_EQ(ReservedFile::recordSize(record), size);
+        const Failure failure = reserved.write(record);
+        EXPECT_EQ(!failure, ReservedFile(path).read().changes == record.changes);
+        EXPECT_EQ(!failure, size <= ReservedFile::maxRecordSize);
+        std::ignore = reserved.clear();
+    }
+}
+
 TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideItUntilTheFileTakesIt)
 {
     const SmallDisk disk(inHome("disk"));
