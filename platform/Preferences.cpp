@@ -102,6 +102,8 @@ Preferences::Preferences(QString file, QStringList durableKeys, KeptValueCheck i
     , m_reserve(m_file + ".reserve")
 {
     recover();
+    const std::scoped_lock lock(m_valuesMutex);
+    m_heldFileAtStart = refresh() && m_revision && m_revision->exists;
 }
 
 void Preferences::recover()

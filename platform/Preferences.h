@@ -34,6 +34,9 @@ public:
     [[nodiscard]] QString text(const QString &key) const;
     /// Nothing when the key is not set, which an empty list is not.
     [[nodiscard]] std::optional<QStringList> textList(const QString &key) const;
+    /// Whether the file was there and could be read when these preferences were made: a key that it lacked then was
+    /// not set, rather than lost with the file, or unreadable.
+    [[nodiscard]] bool heldFileAtStart() const { return m_heldFileAtStart; }
 
     /// Takes effect at once and is written in the background, again and again until that succeeds.
     /// An invalid value removes the key.
@@ -105,6 +108,7 @@ private:
     const QByteArray m_nativeFile;
     const QStringList m_durableKeys;
     const KeptValueCheck m_isSound;
+    bool m_heldFileAtStart = false;
 
     // Three locks, always taken in the order in which they are declared here: requests go on reading while a write
     // waits for the disk, and a durable change waits for no write of the file. No write falls between a durable

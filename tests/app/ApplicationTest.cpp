@@ -145,12 +145,12 @@ TEST_F(ApplicationTest, AtStartRemovesTheTokenOfADeviceThatAWholeStoredListLacks
     const QByteArray listA = jsonText("[{'id':'A','name':'a','pairedAt':1}]");
     const QByteArray listAB = jsonText("[{'id':'A','name':'a','pairedAt':1},{'id':'B','name':'b','pairedAt':2}]");
     const auto deviceAccounts = [&] { return Json::parse(readFile(secretsFile)).toObject().keys().filter("device."); };
-    // As an Unpair of B leaves them when it is cut short before the secrets file takes the removal, and the same
-    // secrets under lists that tell nothing.
+    // As an Unpair of B leaves them when it is cut short before the secrets file takes the removal, or a first
+    // pairing before the first list is saved, and the same secrets under lists that tell nothing.
     const std::vector<std::pair<QVariant, QStringList>> cases{
         {listA, {"device.A"}},
         {jsonText("[]"), {}},
-        {QVariant(), {"device.A", "device.B"}},
+        {QVariant(), {}},
         {QByteArray("[{\"id\":"), {"device.A", "device.B"}},
         {jsonText("[{'id':'A','name':'a','pairedAt':1},{'id':'B'}]"), {"device.A", "device.B"}},
     };
@@ -162,6 +162,12 @@ TEST_F(ApplicationTest, AtStartRemovesTheTokenOfADeviceThatAWholeStoredListLacks
         EXPECT_EQ(deviceAccounts(), kept) << list.toByteArray().toStdString();
         EXPECT_EQ(tokenInSecretsFile(), "owner");
     }
+    // Without the settings file, which the program then makes anew, nothing tells which devices were paired.
+    writeFile(secretsFile, jsonText("{'server.token':'owner','device.A':'token-a','device.B':'token-b'}"));
+    QFile::remove(Paths::preferencesFile());
+    launch();
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_EQ(deviceAccounts(), (QStringList{"device.A", "device.B"}));
 
     // A list restored from a backup made before the Unpair lets the removed device in no more.
     writeFile(secretsFile, jsonText("{'server.token':'owner','device.A':'token-a','device.B':'token-b'}"));
