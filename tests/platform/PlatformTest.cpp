@@ -1,3 +1,4 @@
+#include "platform/FileDescriptor.h"
 #include "platform/FileSecretBackend.h"
 #include "platform/Files.h"
 #include "platform/Host.h"
@@ -17,12 +18,14 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 TEST(Files, AWriteOnAFullDiskFailsAndLeavesTheOldContent)
@@ -180,12 +183,18 @@ TEST(Preferences, AnEditRightAfterOurOwnWriteIsReadBeforeTheNextWriteAndBeforeAR
         EXPECT_TRUE(preferences.flush());
         EXPECT_TRUE(readFile(file).contains("prompt=brief"));
 
-        // Two edits from outside within one tick: the second is read as well as the first.
-        editInPlace(file, "prompt=brief", "prompt=quiet");
-        EXPECT_EQ(preferences.text("prompt"), "quiet");
-        editInPlace(file, "prompt=quiet", "prompt=plain");
-        EXPECT_EQ(preferences.text("prompt"), "plain");
-        editInPlace(file, "prompt=plain", "prompt=brief");
+        // Edits from outside that leave size and times as they were, as a second one within the clock tick does: made
+        // through a mapping of the file, whose page takes the writes after the first without a fault.
+        const FileDescriptor opened(::open(QFile::encodeName(file), O_RDWR | O_CLOEXEC));
+        const qsizetype size = readFile(file).size();
+        void *const mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, opened.get(), 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        char *const prompt = static_cast<char *>(mapping) + readFile(file).indexOf("prompt=brief") + 7;
+        for (const char *edit : {"quiet", "plain", "brief"}) {
+            std::memcpy(prompt, edit, 5);
+            EXPECT_EQ(preferences.text("prompt"), edit);
+        }
+        ::munmap(mapping, size);
     }
 }
 
