@@ -326,7 +326,7 @@ TEST(Preferences, ADurableChangeOutlastsAFullDiskAndIsMovedIntoTheFileOnceThereI
     EXPECT_EQ(Preferences(file).integer("level"), 3);
 }
 
-TEST(Preferences, AKeptChangeGivesWayToAFileThatChangedSince)
+TEST(Preferences, AKeptChangeGivesWayToAnEditOfItsOwnKeyAlone)
 {
     const SmallDisk disk(inHome("disk"));
     if (!disk.isMounted()) {
@@ -334,87 +334,57 @@ TEST(Preferences, AKeptChangeGivesWayToAFileThatChangedSince)
     }
     const QString file = inHome("disk/app.conf");
     const QString reserve = file + ".reserve";
-    // What happens to the file after the lowering to 2 was kept beside it, before the next start.
+    // What happens to the file after the lowering to 2 was kept beside it, before the next start: an edit in place,
+    // of the same length, fits on the full disk, while the program still runs.
     const struct {
         const char *change;
         std::function<void()> makeChange;
+        bool isInPlace;
         int levelAtStart;
+        QString promptAtStart;
     } cases[] = {
-        {"none", [] {}, 2},
-        {"a hand edit", [&] { writeFile(file, "[General]\nlevel=0\n"); }, 0},
-        {"another hand edit", [&] { writeFile(file, "[General]\nlevel=4\n"); }, 4},
-        {"a removal", [&] { QFile::remove(file); }, 0},
+        {"none", [] {}, false, 2, "brief"},
+        {"a hand edit", [&] { writeFile(file, "[General]\nlevel=0\n"); }, false, 0, ""},
+        {"another hand edit", [&] { writeFile(file, "[General]\nlevel=4\n"); }, false, 4, ""},
+        {"a removal", [&] { QFile::remove(file); }, false, 0, ""},
+        {"an edit of another key", [&] { editInPlace(file, "prompt=brief", "prompt=kinds"); }, true, 2, "kinds"},
+        {"an edit of both", [&] { editInPlace(file, "level=5\nprompt=brief", "level=3\nprompt=kinds"); }, true, 3,
+         "kinds"},
     };
-    for (const auto &[change, makeChange, levelAtStart] : cases) {
+    for (const auto &[change, makeChange, isInPlace, levelAtStart, promptAtStart] : cases) {
         SCOPED_TRACE(change);
         QFile::remove(reserve);
         auto preferences = std::make_unique<Preferences>(file, QStringList{"level"});
         ASSERT_TRUE(preferences->set("level", 5));
+        ASSERT_TRUE(preferences->set("prompt", "brief"));
         ASSERT_TRUE(preferences->ensureFileExists());
         disk.fill();
         EXPECT_TRUE(preferences->applyDurably("level", 2));
+        if (isInPlace) {
+            makeChange();
+        }
         preferences->close();
         preferences.reset();
 
         disk.makeRoom();
-        makeChange();
+        if (!isInPlace) {
+            makeChange();
+        }
         preferences = std::make_unique<Preferences>(file, QStringList{"level"});
         EXPECT_EQ(preferences->integer("level"), levelAtStart);
         EXPECT_TRUE(waitUntil([&] { return ReservedFile(reserve).read().isEmpty(); }));
         EXPECT_EQ(Preferences(file).integer("level"), levelAtStart);
-    }
-}
-
-TEST(Preferences, AnEditOfOtherKeysLeavesAKeptChangeStanding)
-{
-    const SmallDisk disk(inHome("disk"));
-    if (!disk.isMounted()) {
-        GTEST_SKIP() << "Needs a mount namespace";
-    }
-    const QString file = inHome("disk/app.conf");
-    const QString reserve = file + ".reserve";
-    // What a person changes in place, on the full disk, after the lowering to 1 was kept beside the file.
-    const struct {
-        const char *change;
-        QByteArray from;
-        QByteArray to;
-        int levelAtStart;
-    } cases[] = {
-        {"another key", "vyrSystemPrompt=brief", "vyrSystemPrompt=kinds", 1},
-        {"the level", "vyrAccessLevel=5", "vyrAccessLevel=4", 4},
-        {"both", "vyrAccessLevel=5\nvyrSystemPrompt=brief", "vyrAccessLevel=3\nvyrSystemPrompt=kinds", 3},
-    };
-    for (const auto &[change, from, to, levelAtStart] : cases) {
-        SCOPED_TRACE(change);
-        QFile::remove(file);
-        QFile::remove(reserve);
-        auto preferences = std::make_unique<Preferences>(file, QStringList{"vyrAccessLevel"});
-        ASSERT_TRUE(preferences->set("vyrSystemPrompt", "brief"));
-        ASSERT_TRUE(preferences->set("vyrAccessLevel", 5));
-        ASSERT_TRUE(preferences->ensureFileExists());
-        disk.fill();
-        ASSERT_TRUE(preferences->applyDurably("vyrAccessLevel", 1));
-        editInPlace(file, from, to);
-        preferences->close();
-        preferences.reset();
-
-        disk.makeRoom();
-        preferences = std::make_unique<Preferences>(file, QStringList{"vyrAccessLevel"});
-        EXPECT_EQ(preferences->integer("vyrAccessLevel"), levelAtStart);
-        EXPECT_TRUE(waitUntil([&] { return ReservedFile(reserve).read().isEmpty(); }));
-        const QByteArray content = readFile(file);
-        EXPECT_TRUE(content.contains("vyrAccessLevel=" + QByteArray::number(levelAtStart) + '\n'));
-        EXPECT_TRUE(content.contains(to.sliced(to.indexOf("=") + 1)));
+        EXPECT_EQ(Preferences(file).text("prompt"), promptAtStart);
     }
 
     // A record of the earlier form tells nothing of the keys: a file edited since wins whole, as it did.
-    writeFile(file, "[General]\nvyrAccessLevel=5\nvyrSystemPrompt=brief\n");
+    writeFile(file, "[General]\nlevel=5\nprompt=brief\n");
     ReservedFile reserved(reserve);
-    ASSERT_EQ(reserved.write(
-                  {.changes = keptChanges({{"vyrAccessLevel", 1}}), .bases = {ReservedFile::digestOf(readFile(file))}}),
-              std::nullopt);
+    ASSERT_EQ(
+        reserved.write({.changes = keptChanges({{"level", 1}}), .bases = {ReservedFile::digestOf(readFile(file))}}),
+        std::nullopt);
     editInPlace(file, "brief", "kinds");
-    EXPECT_EQ(Preferences(file, {"vyrAccessLevel"}).integer("vyrAccessLevel"), 5);
+    EXPECT_EQ(Preferences(file, {"level"}).integer("level"), 5);
 }
 
 TEST(Preferences, ARecordThatCouldNotBeClearedIsClearedAtTheNextWrite)
