@@ -259,26 +259,54 @@ TEST_F(ApplicationTest, ALevelLoweredOnAFullDiskOutlastsAQuitWhileTheDiskIsStill
     EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=1"));
 }
 
-TEST_F(ApplicationTest, ALevelKeptOnAFullDiskGivesWayToAnEditMadeBeforeTheNextStart)
+TEST_F(ApplicationTest, ALevelKeptOnAFullDiskGivesWayToAnEditOfTheLevelMadeBeforeTheNextStart)
 {
     const SmallDisk disk(Paths::configFolder());
     if (!disk.isMounted()) {
         GTEST_SKIP() << "Needs a mount namespace";
     }
-    for (const int edited : {0, 4}) {
+    // An edit of another key, in place and of the same length, fits on the full disk while the program runs.
+    const struct {
+        QByteArray from;
+        QByteArray to;
+        bool isInPlace;
+        int levelAtStart;
+    } cases[] = {
+        {"vyrAccessLevel=5", "vyrAccessLevel=0", false, 0},
+        {"vyrAccessLevel=5", "vyrAccessLevel=4", false, 4},
+        {"vyrSystemPrompt=brief", "vyrSystemPrompt=kinds", true, 2},
+    };
+    for (const auto &[from, to, isInPlace, levelAtStart] : cases) {
+        AppConfig::defaults().set("vyrSystemPrompt", "brief");
         launch(5);
         disk.fill();
         EXPECT_EQ(client.post("/control/level", "{'level':2}").json(), json("{'level':2,'name':'READ','status':'ok'}"));
+        const auto edit = [&] {
+            QByteArray settings = readFile(Paths::preferencesFile());
+            ASSERT_TRUE(settings.contains(from));
+            if (isInPlace) {
+                QFile file(Paths::preferencesFile());
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write(settings.replace(from, to));
+            } else {
+                writeFile(Paths::preferencesFile(), settings.replace(from, to));
+            }
+        };
+        if (isInPlace) {
+            edit();
+        }
         EXPECT_EQ(application->terminate(), 0);
         disk.makeRoom();
-        QByteArray settings = readFile(Paths::preferencesFile());
-        settings.replace("vyrAccessLevel=5", "vyrAccessLevel=" + QByteArray::number(edited));
-        writeFile(Paths::preferencesFile(), settings);
+        if (!isInPlace) {
+            edit();
+        }
 
         launch();
-        EXPECT_EQ(client.get("/level").json()["level"], edited);
+        EXPECT_EQ(client.get("/level").json()["level"], levelAtStart) << to.toStdString();
         EXPECT_EQ(application->terminate(), 0);
-        EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=" + QByteArray::number(edited)));
+        const QByteArray settings = readFile(Paths::preferencesFile());
+        EXPECT_TRUE(settings.contains("vyrAccessLevel=" + QByteArray::number(levelAtStart))) << settings.toStdString();
+        EXPECT_TRUE(settings.contains(to.sliced(to.indexOf('=')))) << settings.toStdString();
     }
 }
 
