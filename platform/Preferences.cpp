@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
+
 namespace {
 
 QVariantMap withChanges(QVariantMap values, const QVariantMap &changes)
