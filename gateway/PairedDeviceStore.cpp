@@ -105,7 +105,13 @@ QCoro::Task<bool> PairedDeviceStore::storeToken(const QString &deviceId, const Q
 
 void PairedDeviceStore::removeUnlistedTokens(const QStringList &keptIds)
 {
-    const std::optional<QList<PairedDevice>> devices = readList();
+    std::optional<QList<PairedDevice>> devices = readList();
+    // A settings file without the list has no devices, as after a first pairing cut short before the list was saved;
+    // a missing or unreadable one tells nothing.
+    const Preferences &preferences = AppConfig::defaults();
+    if (!devices && !preferences.value(PreferenceKey::pairedDevices).isValid() && preferences.heldFileAtStart()) {
+        devices.emplace();
+    }
     if (!devices) {
         return;
     }

@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,56 @@ QString followLinks(QString path)
         path = QFileInfo(link.filesystemPath() / target).filePath();
     }
     return path;
+}
+
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool isBefore(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+timespec nanosecondBefore(timespec time)
+{
+    if (--time.tv_nsec < 0) {
+        time.tv_nsec += 1'000'000'000;
+        --time.tv_sec;
+    }
+    return time;
+}
+
+bool setModificationTime(int file, const timespec &time, struct stat &status)
+{
+    const std::array<timespec, 2> times{{{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, time}};
+    return ::futimens(file, times.data()) == 0 && ::fstat(file, &status) == 0;
+}
+
+/// Sets the file's modification time below any that a change of its content can give it from now on: a write stamps
+/// the file with the clock's time, at the last tick, cut to the file system's granule (a power of ten of
+/// nanoseconds, or two seconds). Whether that holds is read back from the file.
+bool setPastModificationTime(int file, struct stat &status)
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) {
+        return false;
+    }
+    // Not a multiple of ten nanoseconds, so that only a file system that keeps nanoseconds keeps it as it is.
+    timespec time = nanosecondBefore(now);
+    if (time.tv_nsec % 10 == 0) {
+        time = nanosecondBefore(time);
+    }
+    if (!setModificationTime(file, time, status)) {
+        return false;
+    }
+    if (status.st_mtim == time) {
+        return true;
+    }
+    // Cut to the start of its granule, which a change made now may share: the granule before it is in the past.
+    const timespec granule = status.st_mtim;
+    return setModificationTime(file, nanosecondBefore(granule), status) && isBefore(status.st_mtim, granule);
 }
 
 constexpr QByteArrayView temporaryPrefix = ".vyr-";
@@ -236,19 +287,13 @@ bool Files::writeAll(int descriptor, QByteArrayView bytes)
     return true;
 }
 
-Failure Files::writeAtomically(const QString &path, const QByteArray &content, Access access)
-{
-    const QString target = followLinks(path);
-    const FileDescriptor folder = openFolderOf(target);
-    if (!folder.isOpen()) {
-        return lastError();
-    }
-    return writeAtomically(folder.get(), QFile::encodeName(QFileInfo(target).fileName()), content, access);
-}
+namespace {
 
 // Not QSaveFile: in Qt 6.4 it misses a failed flush, and so puts a cut file in the old one's place on a full disk.
-Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access)
+Failure replaceEntry(int folder, const QByteArray &name, const QByteArray &content, Files::Access access,
+                     struct stat *written, bool *isSealed)
 {
+    using namespace Files;
     struct stat old{};
     const bool replaces = ::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replaces && (S_ISDIR(old.st_mode) || S_ISLNK(old.st_mode))) {
@@ -279,7 +324,15 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
         ::fchmod(file.get(), old.st_mode & ACCESSPERMS);
     }
     const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(file.get());
-    if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0
+    // The status is taken before the name is: from then on, a change may come from anyone.
+    const auto takeStatus = [&] {
+        if (written == nullptr) {
+            return true;
+        }
+        *isSealed = setPastModificationTime(file.get(), *written);
+        return *isSealed || ::fstat(file.get(), written) == 0;
+    };
+    if (!writeAll(file.get(), content) || !takeStatus() || ::fsync(file.get()) != 0
         || (isAnonymous && ::linkat(AT_FDCWD, descriptorPath, folder, temporary, AT_SYMLINK_FOLLOW) != 0)
         || ::renameat(folder, temporary, folder, name) != 0) {
         Failure failure = lastError();
@@ -288,6 +341,36 @@ Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteAr
     }
     syncFolder(folder);
     return std::nullopt;
+}
+
+Failure replacePath(const QString &path, const QByteArray &content, Files::Access access, struct stat *written,
+                    bool *isSealed)
+{
+    const QString target = followLinks(path);
+    const FileDescriptor folder = openFolderOf(target);
+    if (!folder.isOpen()) {
+        return Files::lastError();
+    }
+    return replaceEntry(folder.get(), QFile::encodeName(QFileInfo(target).fileName()), content, access, written,
+                        isSealed);
+}
+
+} // namespace
+
+Failure Files::writeAtomically(const QString &path, const QByteArray &content, Access access)
+{
+    return replacePath(path, content, access, nullptr, nullptr);
+}
+
+Failure Files::writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access)
+{
+    return replaceEntry(folder, name, content, access, nullptr, nullptr);
+}
+
+Failure Files::writeAtomically(const QString &path, const QByteArray &content, Access access, struct stat &written,
+                               bool &isSealed)
+{
+    return replacePath(path, content, access, &written, &isSealed);
 }
 
 QByteArray Files::temporaryName()

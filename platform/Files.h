@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct stat;
+
 /// The description of what went wrong, or nothing when the operation succeeded.
 using Failure = std::optional<QString>;
 
@@ -36,6 +38,11 @@ Failure makePrivateFolder(const QString &path);
 [[nodiscard]] Failure writeAtomically(const QString &path, const QByteArray &content, Access access);
 /// The same for the entry `name` of an open folder (O_PATH will do), except that a link is refused.
 [[nodiscard]] Failure writeAtomically(int folder, const QByteArray &name, const QByteArray &content, Access access);
+/// The same, and `written` is given the status of the new file as it was written; `isSealed` tells whether its
+/// modification time was set just before the clock's. No later change of the content, however soon it comes, can
+/// then leave that time as it is, where file systems that stamp at the clock tick leave size and times alike.
+[[nodiscard]] Failure writeAtomically(const QString &path, const QByteArray &content, Access access,
+                                      struct stat &written, bool &isSealed);
 
 /// A new name of the kind that writeAtomically() gives its temporary files: a random part and a check value computed
 /// from it, which no name that a person makes up passes.

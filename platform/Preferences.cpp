@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
+
 namespace {
 
 QVariantMap withChanges(QVariantMap values, const QVariantMap &changes)
@@ -21,22 +23,68 @@ QVariantMap withChanges(QVariantMap values, const QVariantMap &changes)
     return values;
 }
 
-QByteArray encode(const QVariantMap &values)
+/// The changes kept, and for each of their keys how it stood in the states of the file that they were kept over.
+struct Kept {
+    QVariantMap changes;
+    QVariantMap previous;
+};
+
+/// The previous lines come after the changes, where an earlier version, which reads only the changes, ignores them.
+QByteArray encode(const Kept &kept)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_4);
-    stream << values;
+    stream << kept.changes << kept.previous;
     return bytes;
 }
 
-QVariantMap decode(const QByteArray &bytes)
+Kept decode(const QByteArray &bytes)
 {
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_4);
-    QVariantMap values;
-    stream >> values;
-    return stream.status() == QDataStream::Ok ? values : QVariantMap();
+    Kept kept;
+    stream >> kept.changes;
+    if (stream.status() != QDataStream::Ok) {
+        return {};
+    }
+    // An earlier version's record tells none.
+    stream >> kept.previous;
+    if (stream.status() != QDataStream::Ok) {
+        kept.previous.clear();
+    }
+    return kept;
+}
+
+/// How the key stands in a file of these values, the same for a value as written and as read back, and for a key
+/// that is not there.
+QByteArray lineOf(const QVariantMap &values, const QString &key)
+{
+    return IniFile::format({{key, values.value(key)}});
+}
+
+void addLines(QVariantMap &previous, const QStringList &keys, const QVariantMap &values)
+{
+    for (const QString &key : keys) {
+        QVariantList lines = previous.value(key).toList();
+        if (const QByteArray line = lineOf(values, key); !lines.contains(line)) {
+            lines.append(line);
+        }
+        previous.insert(key, lines);
+    }
+}
+
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// Whether a change made from `now` on would give the file other times than these: its clock ticks and its granule
+/// (up to two seconds) are far behind.
+bool isLongBefore(const timespec &time, const timespec &now)
+{
+    constexpr time_t margin = 3;
+    return time.tv_sec + margin < now.tv_sec;
 }
 
 /// Kept for the durable keys: all of them may change at once, and a list among them may grow meanwhile.
@@ -56,6 +104,8 @@ Preferences::Preferences(QString file, QStringList durableKeys, KeptValueCheck i
     , m_reserve(m_file + ".reserve")
 {
     recover();
+    const std::scoped_lock lock(m_valuesMutex);
+    m_heldFileAtStart = refresh() && m_revision && m_revision->exists;
 }
 
 void Preferences::recover()
@@ -69,21 +119,40 @@ void Preferences::recover()
         // Nothing can be told of a file that cannot be read, and it is never written over.
         return;
     }
-    if (!record.appliesTo(m_digest)) {
-        // The file has changed since the record was kept, by us or by hand: it is newer.
-        std::ignore = m_reserve.clear();
-        return;
+    Kept kept = decode(record.changes);
+    if (record.appliesTo(m_digest)) {
+        m_reservedBases = record.isUnbased ? QList{m_digest} : record.bases;
+        m_reservedPrevious = kept.previous;
+    } else {
+        // The file has changed since the record was kept, by us or by hand: it is newer for the keys that changed in
+        // it, and only for those.
+        QStringList edited;
+        kept.changes.removeIf([&](QVariantMap::iterator entry) {
+            const bool isEdited = !kept.previous.value(entry.key()).toList().contains(lineOf(m_stored, entry.key()));
+            if (isEdited) {
+                edited.append(entry.key());
+            }
+            return isEdited;
+        });
+        if (!edited.isEmpty() && !kept.previous.isEmpty()) {
+            Log::line("[VYR Base] " + m_file + " was edited after a change of " + edited.join(", ")
+                      + " was kept for it: the edit stands");
+        }
+        m_reservedBases = {m_digest};
+        m_reservedPrevious.clear();
+        addLines(m_reservedPrevious, kept.changes.keys(), m_stored);
     }
     // What the file may not have taken before the last exit, moved into it as soon as it can be.
-    m_reserved = decode(record.changes);
+    m_reserved = kept.changes;
     if (m_isSound) {
         m_reserved.removeIf([&](QVariantMap::iterator entry) { return !m_isSound(entry.key(), entry.value()); });
     }
     if (m_reserved.isEmpty()) {
+        m_reservedBases.clear();
+        m_reservedPrevious.clear();
         std::ignore = m_reserve.clear();
         return;
     }
-    m_reservedBases = record.isUnbased ? QList{m_digest} : record.bases;
     m_unsaved = m_reserved;
     m_writer.wake();
 }
@@ -132,21 +201,24 @@ bool Preferences::applyDurably(const QString &key, const QVariant &value)
 {
     {
         const std::scoped_lock lock(m_reserveMutex);
-        QVariantMap reserved = m_reserved;
-        reserved.insert(key, value);
-        ReservedFile::Record record{.changes = encode(reserved)};
+        Kept kept{.changes = m_reserved};
+        kept.changes.insert(key, value);
+        ReservedFile::Record record;
         {
             const std::scoped_lock valuesLock(m_valuesMutex);
             m_unsaved.insert(key, value);
             ++m_durableChanges;
             if (refresh()) {
                 record.bases = {m_digest};
+                addLines(kept.previous, kept.changes.keys(), m_stored);
                 // A write that took its values before this change may still put them in the file's place.
                 if (m_pending) {
                     record.bases.append(m_pending->digest);
+                    addLines(kept.previous, kept.changes.keys(), m_pending->values);
                 }
             }
         }
+        record.changes = encode(kept);
         m_writer.wake();
         Failure failure;
         if (record.bases.isEmpty()) {
@@ -159,8 +231,9 @@ bool Preferences::applyDurably(const QString &key, const QVariant &value)
             failure = m_reserve.write(record);
         }
         if (!failure) {
-            m_reserved = reserved;
+            m_reserved = kept.changes;
             m_reservedBases = record.bases;
+            m_reservedPrevious = kept.previous;
             return true;
         }
         Log::line("[VYR Base] ⚠️ Could not keep '" + key + "' safe from a full disk: " + *failure);
@@ -208,25 +281,60 @@ bool Preferences::remove(const QString &key)
 bool Preferences::ensureFileExists()
 {
     const std::scoped_lock lock(m_writeMutex, m_reserveMutex);
-    const bool exists = QFileInfo::exists(m_file) || !replaceFile(IniFile::format({}));
+    struct stat written{};
+    bool isSealed = false;
+    const bool exists = QFileInfo::exists(m_file) || !replaceFile(IniFile::format({}), written, isSealed);
     if (exists) {
         std::ignore = reserveRoom();
     }
     return exists;
 }
 
+Preferences::Revision Preferences::revisionOf(const struct stat &status)
+{
+    return {.exists = true,
+            .device = status.st_dev,
+            .inode = status.st_ino,
+            .size = status.st_size,
+            .modified = status.st_mtim,
+            .changed = status.st_ctim};
+}
+
 Preferences::Revision Preferences::currentRevision() const
 {
     struct stat status{};
-    ::stat(m_nativeFile, &status);
-    return {status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    return ::stat(m_nativeFile, &status) == 0 ? revisionOf(status) : Revision{};
+}
+
+bool Preferences::isKnown(const Revision &revision) const
+{
+    if (!m_revision || revision.exists != m_revision->exists) {
+        return false;
+    }
+    // A file that is made shows, whenever it comes.
+    if (!revision.exists) {
+        return true;
+    }
+    const bool isSameFile = revision.device == m_revision->device && revision.inode == m_revision->inode
+                         && revision.size == m_revision->size && revision.modified == m_revision->modified;
+    switch (m_trust) {
+    case Trust::seal:
+        return isSameFile;
+    case Trust::status:
+        return isSameFile && revision.changed == m_revision->changed;
+    case Trust::none:
+        return false;
+    }
+    return false;
 }
 
 bool Preferences::refresh() const
 {
-    // The gateway reads preferences on every request: one stat() is far cheaper than opening QSettings.
+    // The gateway reads preferences on every request: one stat() is far cheaper than reading the file.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     const Revision revision = currentRevision();
-    if (revision == m_revision) {
+    if (isKnown(revision)) {
         return true;
     }
     const Result<QByteArray> content = Files::read(m_file);
@@ -234,11 +342,22 @@ bool Preferences::refresh() const
     if (content.failure && !isMissing) {
         return false;
     }
+    // The status was taken before the content was read: a change made after the reading shows in it once the
+    // clock is past the file's times.
+    const Trust trust =
+        isLongBefore(revision.modified, now) && isLongBefore(revision.changed, now) ? Trust::status : Trust::none;
+    if (!m_digest.isEmpty() && content.value == m_content) {
+        m_revision = revision;
+        m_trust = trust;
+        return true;
+    }
     // What a write under way has just put in the file's place need not be parsed again.
     if (!isMissing && m_pending && content.value == m_pending->content) {
         m_stored = m_pending->values;
         m_digest = m_pending->digest;
+        m_content = m_pending->content;
         m_revision = revision;
+        m_trust = trust;
         return true;
     }
     // The values and the digest are of the same bytes.
@@ -248,7 +367,9 @@ bool Preferences::refresh() const
     }
     m_stored = std::move(*values);
     m_digest = ReservedFile::digestOf(content.value);
+    m_content = content.value;
     m_revision = revision;
+    m_trust = trust;
     return true;
 }
 
@@ -282,7 +403,7 @@ bool Preferences::write(const QVariantMap &changes)
     Failure failure = isReadable ? std::nullopt : Failure("It cannot be read");
     if (isReadable) {
         const std::scoped_lock reserveLock(m_reserveMutex);
-        failure = keepReservedOver(durableChanges, digest);
+        failure = keepReservedOver(durableChanges, values, digest);
         if (!failure) {
             // From here on, a durable change names this content too.
             lock.lock();
@@ -290,8 +411,10 @@ bool Preferences::write(const QVariantMap &changes)
             lock.unlock();
         }
     }
+    struct stat written{};
+    bool isSealed = false;
     if (!failure) {
-        failure = replaceFile(content);
+        failure = replaceFile(content, written, isSealed);
     }
 
     const std::scoped_lock reserveLock(m_reserveMutex);
@@ -308,22 +431,26 @@ bool Preferences::write(const QVariantMap &changes)
     const bool isNewest = m_durableChanges == durableChanges;
     m_stored = values;
     m_digest = digest;
-    m_revision = currentRevision();
+    m_content = content;
+    // What we wrote, never what the path shows by now: a change may have come right after it.
+    m_revision = revisionOf(written);
+    m_trust = isSealed ? Trust::seal : Trust::none;
     m_unsaved.removeIf(
         [&](QVariantMap::iterator entry) { return applied.contains(entry.key()) && applied[entry.key()] == *entry; });
     lock.unlock();
 
-    // A durable change made while this write ran is not in the file, and its record still applies to it.
-    if (isNewest && !m_reserved.isEmpty()) {
+    // A durable change made while this write ran is not in the file, and its record still applies to it. A record
+    // that could not be cleared is cleared at the next write: it would stand over a file that came back to its lines.
+    if (isNewest && !m_reserved.isEmpty() && !m_reserve.clear()) {
         m_reserved.clear();
         m_reservedBases.clear();
-        std::ignore = m_reserve.clear();
+        m_reservedPrevious.clear();
     }
     std::ignore = reserveRoom();
     return true;
 }
 
-Failure Preferences::keepReservedOver(quint64 durableChanges, const QByteArray &digest)
+Failure Preferences::keepReservedOver(quint64 durableChanges, const QVariantMap &values, const QByteArray &digest)
 {
     {
         const std::scoped_lock lock(m_valuesMutex);
@@ -335,12 +462,15 @@ Failure Preferences::keepReservedOver(quint64 durableChanges, const QByteArray &
         return std::nullopt;
     }
     // Changes kept since the content's values were taken are not in it: their record must stand over it too.
-    ReservedFile::Record record{.changes = encode(m_reserved), .bases = m_reservedBases};
+    Kept kept{.changes = m_reserved, .previous = m_reservedPrevious};
+    addLines(kept.previous, m_reserved.keys(), values);
+    ReservedFile::Record record{.changes = encode(kept), .bases = m_reservedBases};
     record.bases.append(digest);
     if (Failure failure = m_reserve.write(record)) {
         return failure;
     }
     m_reservedBases = record.bases;
+    m_reservedPrevious = kept.previous;
     return std::nullopt;
 }
 
@@ -361,18 +491,25 @@ Failure Preferences::reserveRoom(qsizetype recordSize)
         }
     }
     durable.insert(m_reserved);
-    const qsizetype size = std::max(
-        recordSize, ReservedFile::recordSize({.changes = encode(durable), .bases = {ReservedFile::digestOf({})}}));
+    // Over the file and a write under way.
+    Kept kept{.changes = durable};
+    for (const QString &key : durable.keys()) {
+        const QByteArray line = lineOf(durable, key);
+        kept.previous.insert(key, QVariantList{line, line});
+    }
+    const QByteArray base = ReservedFile::digestOf({});
+    const qsizetype size =
+        std::max(recordSize, ReservedFile::recordSize({.changes = encode(kept), .bases = {base, base}}));
     if (!QFileInfo::exists(QFileInfo(m_file).path())) {
         Files::makePrivateFolder(QFileInfo(m_file).path());
     }
     return m_reserve.reserve(roomFor(size));
 }
 
-Failure Preferences::replaceFile(const QByteArray &content) const
+Failure Preferences::replaceFile(const QByteArray &content, struct stat &written, bool &isSealed) const
 {
     if (!QFileInfo::exists(m_file)) {
         Files::makePrivateFolder(QFileInfo(m_file).path());
     }
-    return Files::writeAtomically(m_file, content, Files::Access::OwnerOnly);
+    return Files::writeAtomically(m_file, content, Files::Access::OwnerOnly, written, isSealed);
 }

@@ -74,11 +74,11 @@ QByteArray encodeSlot(quint64 sequence, const ReservedFile::Record &record)
     return slot + sha256(slot + payload) + payload;
 }
 
-/// A regular file of this user's: one of another user's, as a restored copy or a run as root leaves it, is neither
-/// ours to trust nor ours to keep owner-only.
+/// A regular file of this user's, and of no other name: one of another user's, as a restored copy or a run as root
+/// leaves it, is neither ours to trust nor ours to keep owner-only, and a hard link leads to a file of the user's.
 bool isOurs(const struct stat &status)
 {
-    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1;
 }
 
 bool readAllAt(int descriptor, char *data, qsizetype size, off_t offset)

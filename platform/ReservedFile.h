@@ -12,7 +12,7 @@
 /// before it is read instead.
 /// A record names the states of the file that its changes were made over, so that a file that has changed since, by
 /// us or by hand, is newer than the record and wins over it.
-/// A room that is not a regular file of this user's is not trusted, and is made anew.
+/// A room that is not a regular file of this user's, of one name, is not trusted, and is made anew.
 /// Not for file systems that copy on write, where an overwrite needs new blocks too. Not thread-safe.
 class ReservedFile
 {

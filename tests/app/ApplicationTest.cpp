@@ -145,12 +145,12 @@ TEST_F(ApplicationTest, AtStartRemovesTheTokenOfADeviceThatAWholeStoredListLacks
     const QByteArray listA = jsonText("[{'id':'A','name':'a','pairedAt':1}]");
     const QByteArray listAB = jsonText("[{'id':'A','name':'a','pairedAt':1},{'id':'B','name':'b','pairedAt':2}]");
     const auto deviceAccounts = [&] { return Json::parse(readFile(secretsFile)).toObject().keys().filter("device."); };
-    // As an Unpair of B leaves them when it is cut short before the secrets file takes the removal, and the same
-    // secrets under lists that tell nothing.
+    // As an Unpair of B leaves them when it is cut short before the secrets file takes the removal, or a first
+    // pairing before the first list is saved, and the same secrets under lists that tell nothing.
     const std::vector<std::pair<QVariant, QStringList>> cases{
         {listA, {"device.A"}},
         {jsonText("[]"), {}},
-        {QVariant(), {"device.A", "device.B"}},
+        {QVariant(), {}},
         {QByteArray("[{\"id\":"), {"device.A", "device.B"}},
         {jsonText("[{'id':'A','name':'a','pairedAt':1},{'id':'B'}]"), {"device.A", "device.B"}},
     };
@@ -162,6 +162,12 @@ TEST_F(ApplicationTest, AtStartRemovesTheTokenOfADeviceThatAWholeStoredListLacks
         EXPECT_EQ(deviceAccounts(), kept) << list.toByteArray().toStdString();
         EXPECT_EQ(tokenInSecretsFile(), "owner");
     }
+    // Without the settings file, which the program then makes anew, nothing tells which devices were paired.
+    writeFile(secretsFile, jsonText("{'server.token':'owner','device.A':'token-a','device.B':'token-b'}"));
+    QFile::remove(Paths::preferencesFile());
+    launch();
+    EXPECT_EQ(application->terminate(), 0);
+    EXPECT_EQ(deviceAccounts(), (QStringList{"device.A", "device.B"}));
 
     // A list restored from a backup made before the Unpair lets the removed device in no more.
     writeFile(secretsFile, jsonText("{'server.token':'owner','device.A':'token-a','device.B':'token-b'}"));
@@ -253,26 +259,54 @@ TEST_F(ApplicationTest, ALevelLoweredOnAFullDiskOutlastsAQuitWhileTheDiskIsStill
     EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=1"));
 }
 
-TEST_F(ApplicationTest, ALevelKeptOnAFullDiskGivesWayToAnEditMadeBeforeTheNextStart)
+TEST_F(ApplicationTest, ALevelKeptOnAFullDiskGivesWayToAnEditOfTheLevelMadeBeforeTheNextStart)
 {
     const SmallDisk disk(Paths::configFolder());
     if (!disk.isMounted()) {
         GTEST_SKIP() << "Needs a mount namespace";
     }
-    for (const int edited : {0, 4}) {
+    // An edit of another key, in place and of the same length, fits on the full disk while the program runs.
+    const struct {
+        QByteArray from;
+        QByteArray to;
+        bool isInPlace;
+        int levelAtStart;
+    } cases[] = {
+        {"vyrAccessLevel=5", "vyrAccessLevel=0", false, 0},
+        {"vyrAccessLevel=5", "vyrAccessLevel=4", false, 4},
+        {"vyrSystemPrompt=brief", "vyrSystemPrompt=kinds", true, 2},
+    };
+    for (const auto &[from, to, isInPlace, levelAtStart] : cases) {
+        AppConfig::defaults().set("vyrSystemPrompt", "brief");
         launch(5);
         disk.fill();
         EXPECT_EQ(client.post("/control/level", "{'level':2}").json(), json("{'level':2,'name':'READ','status':'ok'}"));
+        const auto edit = [&] {
+            QByteArray settings = readFile(Paths::preferencesFile());
+            ASSERT_TRUE(settings.contains(from));
+            if (isInPlace) {
+                QFile file(Paths::preferencesFile());
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write(settings.replace(from, to));
+            } else {
+                writeFile(Paths::preferencesFile(), settings.replace(from, to));
+            }
+        };
+        if (isInPlace) {
+            edit();
+        }
         EXPECT_EQ(application->terminate(), 0);
         disk.makeRoom();
-        QByteArray settings = readFile(Paths::preferencesFile());
-        settings.replace("vyrAccessLevel=5", "vyrAccessLevel=" + QByteArray::number(edited));
-        writeFile(Paths::preferencesFile(), settings);
+        if (!isInPlace) {
+            edit();
+        }
 
         launch();
-        EXPECT_EQ(client.get("/level").json()["level"], edited);
+        EXPECT_EQ(client.get("/level").json()["level"], levelAtStart) << to.toStdString();
         EXPECT_EQ(application->terminate(), 0);
-        EXPECT_TRUE(readFile(Paths::preferencesFile()).contains("vyrAccessLevel=" + QByteArray::number(edited)));
+        const QByteArray settings = readFile(Paths::preferencesFile());
+        EXPECT_TRUE(settings.contains("vyrAccessLevel=" + QByteArray::number(levelAtStart))) << settings.toStdString();
+        EXPECT_TRUE(settings.contains(to.sliced(to.indexOf('=')))) << settings.toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/ReservedFile.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/SmallDisk.h"
 
@@ -228,6 +229,10 @@ TEST_F(DesktopTest, ATokenRegeneratedOnAFullDiskLeavesTheSecretsFileOnceThereIsR
     skipFirstRun();
     launch(1);
     const Client old = client;
+    // Until its start is over, the program makes and removes files here (the memory's database, the room kept beside
+    // the secrets): a disk filled meanwhile has room again once they are done, and takes the new token at once.
+    ASSERT_TRUE(application->waitForOutput("[MemoryIndex] Ready"));
+    ASSERT_TRUE(waitUntil([] { return ReservedFile(Paths::dataFolder() + "/secrets.json.reserve").capacity() > 0; }));
     disk.fill();
     scrollTo("Regenerate");
     click("Regenerate");

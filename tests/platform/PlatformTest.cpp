@@ -1,3 +1,4 @@
+#include "platform/FileDescriptor.h"
 #include "platform/FileSecretBackend.h"
 #include "platform/Files.h"
 #include "platform/Host.h"
@@ -5,6 +6,7 @@
 #include "platform/Preferences.h"
 #include "platform/ReservedFile.h"
 #include "platform/SecretStore.h"
+#include "tests/support/Isolation.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/Testing.h"
 
@@ -16,11 +18,14 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 TEST(Files, AWriteOnAFullDiskFailsAndLeavesTheOldContent)
@@ -103,6 +108,93 @@ TEST(Files, TheSweepRemovesOurTemporariesAndNothingElse)
     EXPECT_EQ(readFile(elsewhere), "beyond a link");
     for (const QString &name : removed) {
         EXPECT_FALSE(QFileInfo::exists(inHome("Documents/" + name))) << name.toStdString();
+    }
+}
+
+namespace {
+
+/// A file system that stamps files at the clock tick, whatever the kernel does for others.
+class RamDisk
+{
+public:
+    explicit RamDisk(QString folder)
+        : m_folder(std::move(folder))
+        , m_isMounted(Isolation::hasPrivateMounts() && QDir().mkpath(m_folder)
+                      && ::mount("ramfs", QFile::encodeName(m_folder), "ramfs", 0, "mode=0700") == 0)
+    {
+    }
+    ~RamDisk()
+    {
+        if (m_isMounted) {
+            ::umount2(QFile::encodeName(m_folder), MNT_DETACH);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(RamDisk)
+
+    [[nodiscard]] bool isMounted() const { return m_isMounted; }
+
+private:
+    const QString m_folder;
+    const bool m_isMounted;
+};
+
+/// As an editor that saves in place, or a script, changes a text of the same length.
+void editInPlace(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 at = file.readAll().indexOf(from);
+    ASSERT_GE(at, 0) << from.toStdString();
+    file.seek(at);
+    file.write(to);
+}
+
+} // namespace
+
+TEST(Preferences, AnEditRightAfterOurOwnWriteIsReadBeforeTheNextWriteAndBeforeARecordNamesAState)
+{
+    const RamDisk disk(inHome("ram"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("ram/app.conf");
+    Preferences preferences(file, {"level"});
+    ASSERT_TRUE(preferences.set("prompt", "brief"));
+    ASSERT_TRUE(preferences.set("level", 5));
+    ASSERT_TRUE(preferences.ensureFileExists());
+    // Within the clock tick of our write, the edit leaves size, inode and times as they were.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(preferences.set("note", round % 2 == 0 ? "even" : "odd!"));
+        editInPlace(file, "prompt=brief", "prompt=kinds");
+        ASSERT_TRUE(preferences.set("count", round % 10));
+        EXPECT_TRUE(readFile(file).contains("prompt=kinds"));
+
+        ASSERT_TRUE(preferences.set("note", round % 2 == 0 ? "odd!" : "even"));
+        editInPlace(file, "prompt=kinds", "prompt=brief");
+        // A kill now leaves the record and the file: the record must stand over the file as the edit left it.
+        const int level = round % 2;
+        ASSERT_TRUE(preferences.applyDurably("level", level));
+        const ReservedFile::Record record = ReservedFile(file + ".reserve").read();
+        const QByteArray content = readFile(file);
+        EXPECT_TRUE(record.appliesTo(ReservedFile::digestOf(content))
+                    || content.contains("\nlevel=" + QByteArray::number(level) + '\n'));
+        EXPECT_TRUE(preferences.flush());
+        EXPECT_TRUE(readFile(file).contains("prompt=brief"));
+
+        // Edits from outside that leave size and times as they were, as a second one within the clock tick does: made
+        // through a mapping of the file, whose page takes the writes after the first without a fault.
+        const FileDescriptor opened(::open(QFile::encodeName(file), O_RDWR | O_CLOEXEC));
+        const qsizetype size = readFile(file).size();
+        void *const mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, opened.get(), 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        char *const prompt = static_cast<char *>(mapping) + readFile(file).indexOf("prompt=brief") + 7;
+        for (const char *edit : {"quiet", "plain", "brief"}) {
+            std::memcpy(prompt, edit, 5);
+            EXPECT_EQ(preferences.text("prompt"), edit);
+        }
+        ::munmap(mapping, size);
     }
 }
 
@@ -234,7 +326,7 @@ TEST(Preferences, ADurableChangeOutlastsAFullDiskAndIsMovedIntoTheFileOnceThereI
     EXPECT_EQ(Preferences(file).integer("level"), 3);
 }
 
-TEST(Preferences, AKeptChangeGivesWayToAFileThatChangedSince)
+TEST(Preferences, AKeptChangeGivesWayToAnEditOfItsOwnKeyAlone)
 {
     const SmallDisk disk(inHome("disk"));
     if (!disk.isMounted()) {
@@ -242,35 +334,84 @@ TEST(Preferences, AKeptChangeGivesWayToAFileThatChangedSince)
     }
     const QString file = inHome("disk/app.conf");
     const QString reserve = file + ".reserve";
-    // What happens to the file after the lowering to 2 was kept beside it, before the next start.
+    // What happens to the file after the lowering to 2 was kept beside it, before the next start: an edit in place,
+    // of the same length, fits on the full disk, while the program still runs.
     const struct {
         const char *change;
         std::function<void()> makeChange;
+        bool isInPlace;
         int levelAtStart;
+        QString promptAtStart;
     } cases[] = {
-        {"none", [] {}, 2},
-        {"a hand edit", [&] { writeFile(file, "[General]\nlevel=0\n"); }, 0},
-        {"another hand edit", [&] { writeFile(file, "[General]\nlevel=4\n"); }, 4},
-        {"a removal", [&] { QFile::remove(file); }, 0},
+        {"none", [] {}, false, 2, "brief"},
+        {"a hand edit", [&] { writeFile(file, "[General]\nlevel=0\n"); }, false, 0, ""},
+        {"another hand edit", [&] { writeFile(file, "[General]\nlevel=4\n"); }, false, 4, ""},
+        {"a removal", [&] { QFile::remove(file); }, false, 0, ""},
+        {"an edit of another key", [&] { editInPlace(file, "prompt=brief", "prompt=kinds"); }, true, 2, "kinds"},
+        {"an edit of both", [&] { editInPlace(file, "level=5\nprompt=brief", "level=3\nprompt=kinds"); }, true, 3,
+         "kinds"},
     };
-    for (const auto &[change, makeChange, levelAtStart] : cases) {
+    for (const auto &[change, makeChange, isInPlace, levelAtStart, promptAtStart] : cases) {
         SCOPED_TRACE(change);
         QFile::remove(reserve);
         auto preferences = std::make_unique<Preferences>(file, QStringList{"level"});
         ASSERT_TRUE(preferences->set("level", 5));
+        ASSERT_TRUE(preferences->set("prompt", "brief"));
         ASSERT_TRUE(preferences->ensureFileExists());
         disk.fill();
         EXPECT_TRUE(preferences->applyDurably("level", 2));
+        if (isInPlace) {
+            makeChange();
+        }
         preferences->close();
         preferences.reset();
 
         disk.makeRoom();
-        makeChange();
+        if (!isInPlace) {
+            makeChange();
+        }
         preferences = std::make_unique<Preferences>(file, QStringList{"level"});
         EXPECT_EQ(preferences->integer("level"), levelAtStart);
         EXPECT_TRUE(waitUntil([&] { return ReservedFile(reserve).read().isEmpty(); }));
         EXPECT_EQ(Preferences(file).integer("level"), levelAtStart);
+        EXPECT_EQ(Preferences(file).text("prompt"), promptAtStart);
     }
+
+    // A record of the earlier form tells nothing of the keys: a file edited since wins whole, as it did.
+    writeFile(file, "[General]\nlevel=5\nprompt=brief\n");
+    ReservedFile reserved(reserve);
+    ASSERT_EQ(
+        reserved.write({.changes = keptChanges({{"level", 1}}), .bases = {ReservedFile::digestOf(readFile(file))}}),
+        std::nullopt);
+    editInPlace(file, "brief", "kinds");
+    EXPECT_EQ(Preferences(file, {"level"}).integer("level"), 5);
+}
+
+TEST(Preferences, ARecordThatCouldNotBeClearedIsClearedAtTheNextWrite)
+{
+    const SmallDisk disk(inHome("disk"));
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "Needs a mount namespace";
+    }
+    const QString file = inHome("disk/app.conf");
+    const QByteArray reserve = QFile::encodeName(file + ".reserve");
+    auto preferences = std::make_unique<Preferences>(file, QStringList{"level"});
+    ASSERT_TRUE(preferences->set("level", 5));
+    ASSERT_TRUE(preferences->ensureFileExists());
+    disk.fill();
+    ASSERT_TRUE(preferences->applyDurably("level", 1));
+    // The room can be read and not written while the file takes the lowering.
+    ASSERT_EQ(::mount(reserve, reserve, nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, reserve, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    disk.makeRoom();
+    EXPECT_TRUE(preferences->flush());
+    EXPECT_TRUE(readFile(file).contains("level=1"));
+    ::umount2(reserve, MNT_DETACH);
+
+    // Raised again, the file is back at the line that the record was kept over.
+    ASSERT_TRUE(preferences->set("level", 5));
+    preferences.reset();
+    EXPECT_EQ(Preferences(file, {"level"}).integer("level"), 5);
 }
 
 TEST(Preferences, AKeptChangeNeverStandsOverTheNewerFileThatTookIt)
@@ -467,6 +608,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         std::function<void()> make;
     } cases[] = {
         {"a link", [&] { QFile::link(inHome("notes.txt"), reserve); }},
+        {"a hard link", [&] { ::link(QFile::encodeName(inHome("notes.txt")), QFile::encodeName(reserve)); }},
         {"a FIFO", [&] { ::mkfifo(QFile::encodeName(reserve), 0600); }},
         {"a folder", [&] { QDir().mkpath(reserve); }},
     };
@@ -474,6 +616,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         SCOPED_TRACE(kind);
         writeFile(file, "[General]\nlevel=4\n");
         writeFile(inHome("notes.txt"), notes);
+        const unsigned notesMode = permissionsOf(inHome("notes.txt"));
         QFile::remove(reserve);
         make();
         const qsizetype linesBefore = logLines("not a file of ours").size();
@@ -485,6 +628,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         EXPECT_TRUE(made.isFile() && !made.isSymLink());
         EXPECT_EQ(permissionsOf(reserve), 0600U);
         EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+        EXPECT_EQ(permissionsOf(inHome("notes.txt")), notesMode);
         EXPECT_TRUE(preferences.applyDurably("level", 2));
         EXPECT_EQ(logLines("not a file of ours").size(), linesBefore + 1);
 
@@ -494,6 +638,7 @@ TEST(Preferences, AReservedRoomThatIsNotARegularFileOfOursIsMadeAnewAndNotTruste
         EXPECT_TRUE(preferences.applyDurably("level", 1));
         EXPECT_TRUE(QFileInfo(reserve).isFile() && !QFileInfo(reserve).isSymLink());
         EXPECT_EQ(readFile(inHome("notes.txt")), notes);
+        EXPECT_EQ(permissionsOf(inHome("notes.txt")), notesMode);
         EXPECT_EQ(logLines("not a file of ours").size(), linesBefore + 2);
         EXPECT_TRUE(logLines("Could not keep").isEmpty());
     }
@@ -538,6 +683,26 @@ TEST(ReservedFile, ReadsNoMoreThanARecordCanHold)
     slot += QCryptographicHash::hash(slot + payload, QCryptographicHash::Sha256) + payload;
     writeFile(path, slot.leftJustified(4 * length, '\0'));
     EXPECT_TRUE(ReservedFile(path).read().isEmpty());
+}
+
+TEST(ReservedFile, WritesNoRecordThatItWouldNotRead)
+{
+    const QString path = inHome("reserved");
+    ReservedFile reserved(path);
+    ASSERT_EQ(reserved.reserve(ReservedFile::maxRecordSize), std::nullopt);
+    const QList<QByteArray> bases{ReservedFile::digestOf("a state")};
+    // Around the largest record, and up to the end of the room's last page.
+    for (const qsizetype size :
+         {ReservedFile::maxRecordSize - 1, ReservedFile::maxRecordSize, ReservedFile::maxRecordSize + 1,
+          ReservedFile::maxRecordSize + 2048, reserved.capacity()}) {
+        SCOPED_TRACE(size);
+        const ReservedFile::Record record{.changes = QByteArray(size - 4 - 32, 'x'), .bases = bases};
+        ASSERT_EQ(ReservedFile::recordSize(record), size);
+        const Failure failure = reserved.write(record);
+        EXPECT_EQ(!failure, ReservedFile(path).read().changes == record.changes);
+        EXPECT_EQ(!failure, size <= ReservedFile::maxRecordSize);
+        std::ignore = reserved.clear();
+    }
 }
 
 TEST(FileSecretBackend, AChangeThatAFullDiskKeepsOutOfTheFileIsKeptBesideItUntilTheFileTakesIt)
