@@ -207,13 +207,13 @@ TEST_F(ApplicationTest, AKeyringThatHangsHoldsUpNeitherLaunchNorExitAndIsUsedOnc
     secretTool({"store", "--label=Mine"}, "telegram.botToken", "BOT");
     const Client owner{4200, "stored"};
 
-    ::kill(keyring.daemon.id(), SIGSTOP);
+    keyring.daemon.signal(SIGSTOP);
     launch(1);
     EXPECT_EQ(application->terminate(), 0);
     launch();
     EXPECT_EQ(owner.get("/v1/sessions").status, 401);
 
-    ::kill(keyring.daemon.id(), SIGCONT);
+    keyring.daemon.signal(SIGCONT);
     telegram.waitFor("/botBOT/getUpdates");
     EXPECT_EQ(owner.get("/v1/sessions").status, 200);
     EXPECT_FALSE(QFile::exists(Paths::dataFolder() + "/secrets.json"));
@@ -333,8 +333,7 @@ TEST_F(ApplicationTest, ALevelLoweredIsOnTheDiskBeforeItIsAnswered)
     for (const int lowered : {0, 2, 1}) {
         launch(5);
         EXPECT_EQ(client.post("/control/level", "{'level':" + QByteArray::number(lowered) + "}").status, 200);
-        ::kill(application->id(), SIGKILL);
-        application->waitForExit();
+        application->kill();
         launch();
         EXPECT_EQ(client.get("/level").json()["level"], lowered);
         EXPECT_EQ(application->terminate(), 0);

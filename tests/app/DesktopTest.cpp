@@ -205,7 +205,7 @@ TEST_F(DesktopTest, WritesWhatIsQueuedWhenTheXServerGoesAway)
     client.token = secretTool({"lookup"}, "server.token");
     click("Settings");
 
-    ::kill(keyring.daemon.id(), SIGSTOP);
+    keyring.daemon.signal(SIGSTOP);
     type("OpenAI (GPT)", "key-o");
     // Once this click has had its effect, so have the keys before it.
     click("Home");
@@ -213,7 +213,7 @@ TEST_F(DesktopTest, WritesWhatIsQueuedWhenTheXServerGoesAway)
     expectChat();
     desktop->end();
     EXPECT_TRUE(application->waitForOutput("The X11 connection broke"));
-    ::kill(keyring.daemon.id(), SIGCONT);
+    keyring.daemon.signal(SIGCONT);
 
     expectChatToOutliveTheDisplay();
     EXPECT_EQ(secretTool({"lookup"}, "apikey.OPENAI_API_KEY"), "key-o");

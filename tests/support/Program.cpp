@@ -56,6 +56,13 @@ int Program::kill()
     return waitForExit();
 }
 
+void Program::signal(int number) const
+{
+    if (const pid_t process = id(); process > 0 && m_process.state() != QProcess::NotRunning) {
+        ::kill(process, number);
+    }
+}
+
 QString tokenInSecretsFile()
 {
     return Json::parse(Files::read(Paths::dataFolder() + "/secrets.json").value)["server.token"].toString();

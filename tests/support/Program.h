@@ -20,6 +20,9 @@ public:
     int terminate();
     /// Sends SIGKILL, if it still runs, and waits for the exit.
     int kill();
+    /// Sends a signal, SIGSTOP for instance, while it runs; once it has ended its id is 0, which names the whole
+    /// process group.
+    void signal(int number) const;
 
 private:
     QByteArray m_output;
