@@ -4,9 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <optional>
 
 struct stat;
+
+/// Whether two times of a file's status are the same to the nanosecond.
+[[nodiscard]] inline bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 /// The description of what went wrong, or nothing when the operation succeeded.
 using Failure = std::optional<QString>;

@@ -74,11 +74,6 @@ void addLines(QVariantMap &previous, const QStringList &keys, const QVariantMap 
     }
 }
 
-bool operator==(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 /// Whether a change made from `now` on would give the file other times than these: its clock ticks and its granule
 /// (up to two seconds) are far behind.
 bool isLongBefore(const timespec &time, const timespec &now)
@@ -331,12 +326,13 @@ bool Preferences::isKnown(const Revision &revision) const
 bool Preferences::refresh() const
 {
     // The gateway reads preferences on every request: one stat() is far cheaper than reading the file.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     const Revision revision = currentRevision();
     if (isKnown(revision)) {
         return true;
     }
+    // Taken before the content is read, as the status is.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     const Result<QByteArray> content = Files::read(m_file);
     const bool isMissing = content.failure && !QFileInfo::exists(m_file);
     if (content.failure && !isMissing) {
